@@ -1,0 +1,30 @@
+#pragma once
+// The one error trap: every failing console or file operation raises a numbered error.
+// The number chooses the trap's reaction; the line identifies where it arose.
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace console {
+
+struct Error : std::runtime_error {
+  int number;
+  int line;
+  Error(int n, int l) : std::runtime_error("error " + std::to_string(n) + " at line " + std::to_string(l)), number(n), line(l) {}
+};
+
+// Raises error `number` to the trap; never returns to the failed operation.
+[[noreturn]] inline void report_error(int number, std::source_location where = std::source_location::current()) {
+  throw Error(number, static_cast<int>(where.line()));
+}
+
+// The error numbers the system distinguishes.
+namespace err {
+inline constexpr int device_timeout = 24, device_fault = 25, out_of_paper = 27, bad_file_number = 52,
+                     file_not_found = 53, bad_file_mode = 54, file_already_open = 55, device_io = 57,
+                     disk_full = 61, input_past_end = 62, bad_record_number = 63, bad_file_name = 64,
+                     too_many_files = 67, device_unavailable = 68, permission_denied = 70,
+                     disk_not_ready = 71, disk_medium = 72, path_file_access = 75, path_not_found = 76;
+}
+
+}  // namespace console

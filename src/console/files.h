@@ -1,0 +1,62 @@
+#pragma once
+// Record files, the item line and the other file services. DOS paths of the parameters file are
+// mapped onto the host here: drive C: (or no drive) is the working directory, "\" and "/" both
+// separate, components match existing names without regard to case, and new files get the
+// upper-case names the system uses. Failures raise the numbered errors of the trap.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/error.h"
+
+namespace console {
+
+struct RecordFile {
+  std::string path;       // the DOS path as given
+  std::string host_path;  // where it lives on the host
+  int length = 0;         // record length L
+  std::string buffer;     // exactly L bytes
+  std::vector<int> fields;  // field widths laid over the buffer
+  int fd = -1;
+  bool written = false;   // flushed to the disk on close when true
+};
+
+RecordFile open_record_file(std::string_view dos_path, int record_length);
+void set_field_list(RecordFile& f, std::vector<int> widths);
+void read_record(RecordFile& f, long n);
+void write_record(RecordFile& f, long n);
+void set_field(RecordFile& f, int k, std::string_view text);
+std::string field_text(const RecordFile& f, int k);
+void close_file(RecordFile& f);  // flushes written data to the disk before closing
+
+std::string int_to_bytes(int16_t value);     // 2 bytes, low byte first
+int16_t bytes_to_int(std::string_view bytes);  // the first 2 bytes
+
+using Item = std::variant<std::string, int16_t>;
+enum class ItemKind { text, integer };
+void write_items(std::string_view dos_path, const std::vector<Item>& items);
+std::vector<Item> read_items(std::string_view dos_path, const std::vector<ItemKind>& kinds);
+
+bool file_exists(std::string_view dos_path);
+void delete_files(std::string_view dos_pattern);
+char current_drive();
+
+// The host path of a DOS path (existing components matched without regard to case; a missing last
+// component keeps its name as given). Raises 71 for a drive other than C:, 76 when a directory is missing.
+std::string map_path(std::string_view dos_path);
+
+// An advisory lock on a whole data base directory, held for one store operation.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(std::string_view dos_directory);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace console

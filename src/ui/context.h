@@ -1,0 +1,29 @@
+#pragma once
+// The run state every screen shares: the console, the parameters read from PARM.OVL, and today's
+// date in words. It is passed explicitly to the screens; nothing of it lives in globals.
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+
+namespace ui {
+
+struct Parameters {
+  std::string suite_path = "C:\\VLR\\";
+  std::string adv_path = "C:\\VLR\\ADV\\";
+  std::string fly_path = "C:\\FLY\\";
+  std::string airport_path = "C:\\VLR\\AIRPORT\\";
+  std::string aircraft_path = "C:\\VLR\\AIRCRAFT\\";
+  std::string owner_name = "Wilbur T. Skylander";
+  int16_t foreground = 15;
+  int16_t background = 0;
+  std::string telephone = "(555) 010-0199";
+};
+
+struct Context {
+  console::Console& con;
+  Parameters params;
+  std::string date_text;  // today's date in words, refreshed by the main menu
+};
+
+}  // namespace ui
