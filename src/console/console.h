@@ -95,6 +95,9 @@ struct Console {
   int printer_column = 1;
   double last_present = -1.0;  // backend seconds of the last present
   bool dirty = true;           // cells changed since the last present
+  // The trap's saved error number and line (0 when none).
+  int saved_error_number = 0, saved_error_line = 0;
+  int printer_errors_dropped = 0;  // failed printer items dropped by the trap's printer reaction
 };
 
 // ---- flushing and waiting (no busy waits: every wait blocks on the input) ----

@@ -27,4 +27,9 @@ inline constexpr int device_timeout = 24, device_fault = 25, out_of_paper = 27, 
                      disk_not_ready = 71, disk_medium = 72, path_file_access = 75, path_not_found = 76;
 }
 
+// The four reactions of the trap, chosen by the number.
+inline bool is_printer_error(int n) { return n == 24 || n == 25 || n == 27 || n == 68; }
+inline bool is_file_error(int n) { return n == 52 || n == 53 || n == 54 || n == 64; }
+inline bool is_disk_error(int n) { return n == 61 || n == 70 || n == 71 || n == 76; }
+
 }  // namespace console

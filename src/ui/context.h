@@ -2,6 +2,7 @@
 // The run state every screen shares: the console, the parameters read from PARM.OVL, and today's
 // date in words. It is passed explicitly to the screens; nothing of it lives in globals.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -24,6 +25,13 @@ struct Context {
   console::Console& con;
   Parameters params;
   std::string date_text;  // today's date in words, refreshed by the main menu
+  // The trap's disk reaction (the disk message, then the disk notice), set by the shell. A screen that
+  // goes on after a failed data-file operation catches the disk error where it continues and calls
+  // this; when it is empty (unit tests) the error is raised on.
+  std::function<void(const console::Error&)> disk_error_reaction;
 };
+
+// Calls the disk reaction for a disk error, or raises the error on.
+void react_or_rethrow(Context& ctx, const console::Error& e);
 
 }  // namespace ui
