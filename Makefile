@@ -1,7 +1,7 @@
 # The two commands: `make run` and `make test`. Both install what a fresh Debian 12 lacks first.
 SHELL := /bin/bash
 JOBS ?= 2
-PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang
+PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang faketime
 BUILD := build
 ASAN := build-asan
 CMAKE_FLAGS := -G Ninja -DVELAIR_WERROR=ON
