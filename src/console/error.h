@@ -1,7 +1,6 @@
 #pragma once
 // The one error trap: every failing console or file operation raises a numbered error.
 // The number chooses the trap's reaction; the line identifies where it arose.
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -13,10 +12,9 @@ struct Error : std::runtime_error {
   Error(int n, int l) : std::runtime_error("error " + std::to_string(n) + " at line " + std::to_string(l)), number(n), line(l) {}
 };
 
-// Raises error `number` to the trap; never returns to the failed operation.
-[[noreturn]] inline void report_error(int number, std::source_location where = std::source_location::current()) {
-  throw Error(number, static_cast<int>(where.line()));
-}
+// Raises error `number` to the trap; never returns to the failed operation. The line defaults to the
+// source line of the call, a stable number that identifies where the error arose.
+[[noreturn]] inline void report_error(int number, int line = __builtin_LINE()) { throw Error(number, line); }
 
 // The error numbers the system distinguishes.
 namespace err {
