@@ -95,6 +95,8 @@ struct Console {
   int printer_column = 1;
   double last_present = -1.0;  // backend seconds of the last present
   bool dirty = true;           // cells changed since the last present
+  // A character went into column 80: the cursor stays there and the next character starts the next row.
+  bool wrap_pending = false;
   // The trap's saved error number and line (0 when none).
   int saved_error_number = 0, saved_error_line = 0;
   int printer_errors_dropped = 0;  // failed printer items dropped by the trap's printer reaction

@@ -29,6 +29,10 @@ class HeadlessBackend : public Backend {
   std::deque<Step> script;
   RawKey fallback{27, scan::escape};  // delivered when the script is empty, so a test never hangs
   int fallback_budget = 200;          // after this many fallback keys: ScriptExhausted
+  // Timed waits with no script left also get the fallback key once this many fake seconds have passed
+  // without a key, so a screen that waits in steps (a clock) cannot loop for ever either.
+  double quiet_limit = 600;
+  double quiet = 0;  // fake seconds waited so far with no script left
   double clock = 0;                   // fake monotonic seconds
   std::tm start_time{};               // local time at clock 0
   uint8_t flags = 0;                  // keyboard lock flags
