@@ -1,0 +1,156 @@
+// The edit loop: the twenty fields in turn, then the end-of-edit window with save, edit again, cancel.
+#include <algorithm>
+#include <cctype>
+
+#include "editor/editor.h"
+#include "editor/text.h"
+#include "ui/ui.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int key_escape = 27, key_f1 = 201, key_f2 = 202;
+
+// The text the field's cells show, and the blank cell after them.
+std::string field_cells(console::Console& c, const FieldLayout& f) {
+  std::string text;
+  for (int col = f.column; col <= f.column + f.width; ++col) {
+    text += static_cast<char>(console::read_cell(c, f.row, col));
+  }
+  return text;
+}
+
+// The character whose letter index lists a record: the first byte of its name as the data file holds
+// it, so an empty name counts as a blank.
+uint8_t name_key(std::string_view name) { return name.empty() ? ' ' : static_cast<uint8_t>(name[0]); }
+
+bool same_letter_index(const ui::Context& ctx, uint8_t a, uint8_t b) {
+  const std::string pa = store::letter_index_path(ctx, a), pb = store::letter_index_path(ctx, b);
+  return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+void show_help_lines(ui::Context& ctx) {
+  auto& c = ctx.con;
+  console::move_cursor(c, 20, 8);
+  print_bar_text(c, std::string("\x18") + "-|Prior line.|  " + "\x19" +
+                        "-|Next line.|  PgUp-| Aircraft |  PgDn-| Maintenance |");
+  const std::string left(1, '\x1B'), right(1, '\x1A');
+  put(c, 21, 12,
+      "Cursor control keys" + std::string(":   ") + left + "  " + right + "  CTRL" + left + "  CTRL" + right +
+          "  Home  End  Del");
+  ui::centre_text(c, 23, " ESCape to EXIT ");
+}
+
+}  // namespace
+
+void show_edit_commands(ui::Context& ctx) {
+  auto& c = ctx.con;
+  show_mode_label(ctx, "    EDIT    ");
+  put(c, 23, 65, repeated(double_line, 10));
+  clear_command_area(ctx);
+  put(c, 18, 5, " EDITING  KEY COMMANDS ");
+}
+
+void read_form_fields(ui::Context& ctx, store::Store& st) {
+  for (int i = 0; i < store::field_count; ++i) {
+    std::string text = field_cells(ctx.con, field_layouts[i]);
+    for (char& ch : text) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    st.record.fields[i] = ui::trim_blanks(text, 3);
+  }
+}
+
+void edit_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
+  auto& c = ctx.con;
+  // The name the record was loaded with: its letter index is the one that lists it now.
+  if (!is_new) es.loaded_name = st.record.fields[0];
+
+  show_edit_commands(ctx);
+  for (int i = 0; i < store::field_count; ++i) {
+    if (st.record.fields[i] == std::string(1, empty_field_mark)) {
+      const FieldLayout& f = field_layouts[i];
+      put(c, f.row, f.column, repeated(' ', f.width));
+    }
+  }
+
+  for (;;) {
+    clear_command_area(ctx);
+    show_edit_commands(ctx);
+    es.lock_state_shown = 0;
+    show_help_lines(ctx);
+    normal_colours(ctx);
+    console::tone(c, 80, 0.03);
+
+    int field = 1;
+    bool choose = false;
+    while (!choose) {
+      const FieldLayout& f = field_layout(field);
+      const FieldEditResult r = edit_field(ctx, es, f.row, f.column, f.width, field_cells(c, f));
+      const int code = r.ended_by_special_key ? r.key_code : -1;
+      if (code == console::scan::up) {
+        field = std::max(field - 1, 1);
+      } else if (code == console::scan::down) {
+        field = std::min(field + 1, store::field_count);
+      } else if (code == console::scan::page_up) {
+        field = 1;
+      } else if (code == console::scan::page_down) {
+        field = store::field_count;
+      } else if (code == key_escape) {
+        return;
+      } else if (field < store::field_count) {
+        ++field;
+      } else {
+        choose = true;
+      }
+    }
+
+    const EditChoice choice = finish_edit_choice(ctx, st, es, number, is_new);
+    if (choice != EditChoice::edit_again) return;
+  }
+}
+
+EditChoice finish_edit_choice(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
+  auto& c = ctx.con;
+  read_form_fields(ctx, st);
+  clear_command_area(ctx);
+  put(c, 18, 5, " FUNCTION KEY COMMANDS ");
+  for (;;) {
+    put(c, 20, 26, "F1 = SAVE THIS FILE");
+    put(c, 21, 26, "F2 = CONTINUE EDITING");
+    put(c, 22, 26, "ESC = CANCEL AND EXIT ");
+    const ui::KeyPress key = ui::wait_key(c);
+    if (key.code == key_f1) {
+      save_record(ctx, st, es, number, is_new);
+      return EditChoice::saved;
+    }
+    if (key.code == key_f2) {
+      show_edit_commands(ctx);
+      return EditChoice::edit_again;
+    }
+    if (key.code == key_escape) return EditChoice::cancelled;
+    console::tone(c, 100, 1);
+  }
+}
+
+void save_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
+  if (is_new) {
+    store::add_record(ctx, st, number);
+  } else {
+    store::store_record(ctx, st);
+    // A rename to another first character moves the number to the new letter's index, so the name
+    // lookup and the listings find the record under its new name.
+    const uint8_t old_key = name_key(es.loaded_name), new_key = name_key(st.record.fields[0]);
+    if (!same_letter_index(ctx, old_key, new_key)) {
+      remove_from_letter_index(ctx, old_key, number);
+      if (!letter_index_lists(ctx, new_key, number)) store::add_to_letter_index(ctx, new_key, number);
+    }
+  }
+  es.loaded_name = st.record.fields[0];
+  clear_record_display(ctx);
+}
+
+}  // namespace editor
