@@ -1,0 +1,66 @@
+#pragma once
+// Shared by the store's sources: the file names of the data base and a record file that is closed
+// on every path out of the operation that opened it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/files.h"
+#include "ui/context.h"
+
+namespace store::detail {
+
+inline std::string data_path(const ui::Context& ctx) { return ctx.params.aircraft_path + "AIRCRAFT.DAT"; }
+inline std::string record_index_path(const ui::Context& ctx) { return ctx.params.aircraft_path + "RECORD.IDX"; }
+
+// An open record file with its field list. close() is the normal way out and reports its errors;
+// when an error unwinds past an open file, the destructor closes it quietly so that the descriptor
+// is not lost while the first error travels on to the trap.
+class OpenFile {
+ public:
+  OpenFile(std::string_view dos_path, int record_length, std::vector<int> widths)
+      : f_(console::open_record_file(dos_path, record_length)) {
+    console::set_field_list(f_, std::move(widths));
+  }
+  ~OpenFile() {
+    if (!open_) return;
+    open_ = false;
+    try {
+      console::close_file(f_);
+    } catch (const console::Error&) {
+      // A second failure while the first one is on its way; the first one is what the trap shows.
+    }
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  console::RecordFile& file() { return f_; }
+  void close() {
+    open_ = false;
+    console::close_file(f_);
+  }
+
+ private:
+  console::RecordFile f_;
+  bool open_ = true;
+};
+
+// A 2-byte-record index file (RECORD.IDX or a letter index).
+class IndexFile : public OpenFile {
+ public:
+  explicit IndexFile(std::string_view dos_path) : OpenFile(dos_path, 2, {2}) {}
+  int16_t read_entry(long n) {
+    console::read_record(file(), n);
+    return console::bytes_to_int(console::field_text(file(), 1));
+  }
+  void write_entry(long n, int16_t value) {
+    console::set_field(file(), 1, console::int_to_bytes(value));
+    console::write_record(file(), n);
+  }
+};
+
+inline bool is_record_number(long n) { return n >= 2 && n <= 9999; }
+
+}  // namespace store::detail

@@ -1,0 +1,147 @@
+// Record lookup: by number through RECORD.IDX, or by the start of the name through the letter index
+// of its first letter, with the scrolling match list under the record form.
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "store/data_files.h"
+#include "store/store.h"
+#include "ui/ui.h"
+
+namespace store {
+
+namespace {
+
+constexpr int key_width = field_widths[0];
+
+struct Match {
+  int16_t number = 0;
+  std::string name, engines, notes;  // fields 1, 2 and 19 as loaded
+};
+
+Match match_of(const Store& st, int16_t number) {
+  return {number, st.record.fields[0], st.record.fields[1], st.record.fields[18]};
+}
+
+void use_colours(ui::Context& ctx) { console::set_colours(ctx.con, ctx.params.foreground, ctx.params.background); }
+
+// Two rows per match: the number, name and engines, then the notes, which do not fit after column 53
+// and are moved whole to the next row.
+void write_match_line(ui::Context& ctx, const Match& m) {
+  console::Console& c = ctx.con;
+  use_colours(ctx);
+  console::tab_to(c, 2);
+  console::write_text(c, console::format_using("####", {static_cast<int>(m.number)}));
+  console::tab_to(c, 8);
+  console::write_text(c, m.name);
+  console::write_text(c, " ");
+  console::write_text(c, m.engines);
+  console::tab_to(c, 53);
+  console::write_text(c, m.notes);
+}
+
+void draw_match_list(ui::Context& ctx, Store& st, int top, int rows, const Match& first) {
+  console::Console& c = ctx.con;
+  const std::string blank_row(80, ' ');
+  console::move_cursor(c, st.match_list_showing ? top + 1 : top, 1);
+  for (int i = 0, n = st.match_list_showing ? rows - 1 : rows; i < n; ++i) console::write_text(c, blank_row);
+
+  console::move_cursor(c, top, 1);
+  console::write_text(c, "\xC0" + std::string(77, '\xC4') + "\xD9");
+  st.match_list_showing = true;
+
+  console::move_cursor(c, top, 1);
+  use_colours(ctx);
+  console::write_text(c, "RECORD #");
+  console::tab_to(c, 10);
+  console::write_text(c, "AIRCRAFT");
+  console::tab_to(c, 32);
+  console::write_text(c, "ALTITUDE");
+  console::tab_to(c, 54);
+  console::write_text(c, "PHONE");
+
+  console::set_scroll_window(c, top + 1, top + rows);
+  console::move_cursor(c, top + 1, 1);
+  write_match_line(ctx, first);
+}
+
+void find_by_number(ui::Context& ctx, Store& st, std::string_view answer, LookupResult& result) {
+  const ui::NumberCheck check = ui::check_number(answer);
+  if (!check.valid || check.number < first_record_number) {
+    result.refused = true;
+    result.record_number = 0;
+    return;
+  }
+  result.record_number = check.number;
+  result.not_found = !load_record(ctx, st, check.number);
+}
+
+void find_by_name(ui::Context& ctx, Store& st, std::string key, int top, int rows, LookupResult& result) {
+  console::Console& c = ctx.con;
+  for (char& ch : key)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+
+  int count = 0;
+  Match first;
+  {
+    detail::IndexFile letters(letter_index_path(ctx, static_cast<uint8_t>(key[0])));
+    const int last = letters.read_entry(1);  // a negative count lists nothing
+    for (int i = 2; i <= last; ++i) {
+      const int16_t r = letters.read_entry(i);
+      if (!console::poll_key(c).empty() && ui::pause_listing(c)) break;
+      // load_record turns down entries that are no record number without touching a file.
+      const bool found = load_record(ctx, st, r);
+      result.not_found = !found;
+      if (!found) continue;
+      if (st.record.fields[0].compare(0, key.size(), key) != 0) continue;
+      ++count;
+      if (count == 1) {
+        first = match_of(st, r);
+      } else {
+        if (count == 2) draw_match_list(ctx, st, top, rows, first);
+        write_match_line(ctx, match_of(st, r));
+      }
+    }
+    letters.close();
+  }
+
+  console::set_scroll_window(c, 1, 24);
+  console::move_cursor(c, 25, 1);
+  use_colours(ctx);
+  console::write_text(c, std::string(80, ' '));
+  if (count == 0) {
+    console::move_cursor(c, 25, 34);
+    console::set_colours(c, ctx.params.foreground + 16, ctx.params.background);
+    console::write_text(c, " NO MATCHES ");
+    use_colours(ctx);
+  }
+  console::count_pause(c, 1000);
+  console::move_cursor(c, 25, 34);
+  console::write_text(c, std::string(12, ' '));
+
+  if (count == 1) {
+    result.record_number = first.number;
+    result.not_found = !load_record(ctx, st, first.number);
+  } else {
+    result.record_number = 0;
+  }
+}
+
+}  // namespace
+
+LookupResult find_record(ui::Context& ctx, Store& st, std::string_view answer, int list_top, int list_rows) {
+  LookupResult result;
+  const std::string key(answer.substr(0, key_width));
+  const int c = key.empty() ? 0 : static_cast<uint8_t>(key[0]);
+  if (c >= '0' && c <= '9') {
+    find_by_number(ctx, st, answer, result);
+  } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+    find_by_name(ctx, st, key, list_top, list_rows, result);
+  } else {
+    result.refused = true;
+    result.record_number = 0;
+  }
+  return result;
+}
+
+}  // namespace store
