@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "reports/reports.h"
 #include "shell/calendar.h"
 #include "shell/title.h"
 #include "shell/trap.h"
@@ -30,7 +31,6 @@ LauncherOutcome start_launcher(RunState& rs) {
       console::wait_seconds(c, 1);
       return LauncherOutcome::not_found;
     }
-    save_error(c, e.number, e.line);
     if (console::is_disk_error(e.number)) {
       disk_reaction(rs, e);
       return LauncherOutcome::path_missing;
@@ -47,6 +47,7 @@ void run_entry(RunState& rs, int choice) {
       editor::work_with_records(ctx, rs.st, rs.editor);
       break;
     case 2:
+      reports::choose_report_destination(ctx, rs.st, rs.reports);
       break;
     case 3:
       show_information(ctx);

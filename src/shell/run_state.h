@@ -3,6 +3,7 @@
 // to every screen.
 #include "console/console.h"
 #include "editor/editor.h"
+#include "reports/reports.h"
 #include "store/store.h"
 #include "ui/context.h"
 
@@ -12,6 +13,7 @@ struct RunState {
   ui::Context ctx;
   store::Store st;
   editor::EditorState editor;
+  reports::ReportState reports;  // with the sort work arrays, made once for the run
   int trap_depth = 0;  // disk reactions in progress, one inside the other
 
   explicit RunState(console::Console& con) : ctx{con, {}, {}, {}} {}

@@ -20,9 +20,6 @@ Ending run(RunState& rs) {
   auto& c = rs.ctx.con;
   rs.ctx.disk_error_reaction = [&rs](const console::Error& e) { disk_reaction(rs, e); };
   try {
-    console::hide_key_line(c);
-    for (int k = 1; k <= function_key_count; ++k)
-      console::set_function_key(c, k, std::string(1, static_cast<char>(first_function_key_char + k - 1)));
     load_parameters(rs.ctx);
     show_title(rs.ctx);
     if (main_menu(rs) == MenuEnd::launcher_started) return Ending::normal;
@@ -42,6 +39,9 @@ Ending run(RunState& rs) {
 Ending start_up(console::Console& con) {
   save_error(con, 0, 0);
   try {
+    console::hide_key_line(con);
+    for (int k = 1; k <= function_key_count; ++k)
+      console::set_function_key(con, k, std::string(1, static_cast<char>(first_function_key_char + k - 1)));
     RunState rs(con);
     return run(rs);
   } catch (const FatalStopped&) {
