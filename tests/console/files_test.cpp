@@ -1,0 +1,399 @@
+#include "console/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using console::Error;
+using console::Item;
+using console::ItemKind;
+
+namespace {
+
+// Each test runs in a fresh temporary working directory, since paths without a drive (or with C:)
+// are relative to it.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    std::string templ = (fs::temp_directory_path() / "files_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  static void put(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string get(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // The error number an operation raises, or 0 when it raises none.
+  static int error_of(const std::function<void()>& op) {
+    try {
+      op();
+    } catch (const Error& e) {
+      return e.number;
+    }
+    return 0;
+  }
+
+  // Runs op where the working directory cannot be written: a read-only bind mount in a private mount
+  // name space of a child process (root is not stopped by permission bits), or the permission bits
+  // when not root. Gives the error number, or nothing when neither can be arranged here.
+  std::optional<int> error_where_read_only(const std::function<void()>& op) {
+    if (geteuid() != 0) {
+      const auto no_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+      for (const auto& e : fs::directory_iterator(root_))
+        fs::permissions(e.path(), no_write, fs::perm_options::remove);
+      fs::permissions(root_, no_write, fs::perm_options::remove);
+      int n = error_of(op);
+      fs::permissions(root_, fs::perms::owner_write, fs::perm_options::add);
+      for (const auto& e : fs::directory_iterator(root_))
+        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+      return n;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+      std::string dir = root_.string();
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
+          chdir(dir.c_str()) != 0)
+        _exit(255);
+      _exit(error_of(op));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return std::nullopt;
+    return WEXITSTATUS(status);
+  }
+
+  fs::path old_cwd_, root_;
+};
+
+TEST_F(FilesTest, MapPathMatchesNamesWithoutRegardToCase) {
+  fs::create_directories("Vlr/Aircraft");
+  put("Vlr/Aircraft/aircraft.dat", "");
+  fs::create_directory("data");
+  fs::create_directory("DATA");
+  put("plain", "");
+  struct Case {
+    std::string dos, host;
+  };
+  const Case cases[] = {
+      {"C:\\VLR\\AIRCRAFT\\AIRCRAFT.DAT", "Vlr/Aircraft/aircraft.dat"},
+      {"c:/vlr/aircraft/RECORD.IDX", "Vlr/Aircraft/RECORD.IDX"},  // missing last name kept as given
+      {"VLR\\AIRCRAFT\\", "Vlr/Aircraft"},
+      {"\\VLR\\\\AIRCRAFT", "Vlr/Aircraft"},
+      {"C:", "."},
+      {"", "."},
+      {"data\\X", "data/X"},  // an exact match wins over another spelling
+      {"DATA\\X", "DATA/X"},
+      {"Data\\X", "DATA/X"},  // of two spellings, always the same one
+      {".\\VLR", "Vlr"},
+      {"VLR\\..\\PLAIN", "Vlr/../plain"},
+      {root_.string() + "/VLR/AIRCRAFT/AIRCRAFT.DAT", root_.string() + "/Vlr/Aircraft/aircraft.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(console::map_path(c.dos), c.host);
+  }
+}
+
+TEST_F(FilesTest, MapPathRejectsOtherDrivesAndMissingDirectories) {
+  put("plain", "");
+  fs::create_directory("VLR");
+  struct Case {
+    std::string dos;
+    int error;
+  };
+  const Case cases[] = {
+      {"D:\\AIRCRAFT.DAT", console::err::disk_not_ready},
+      {"a:X", console::err::disk_not_ready},
+      {"NOPE\\AIRCRAFT.DAT", console::err::path_not_found},
+      {"VLR\\NOPE\\AIRCRAFT.DAT", console::err::path_not_found},
+      {"PLAIN\\AIRCRAFT.DAT", console::err::path_not_found},  // a file is not a directory
+      {std::string("VLR\\A\0.IDX", 10), console::err::bad_file_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(error_of([&] { console::map_path(c.dos); }), c.error);
+  }
+  EXPECT_EQ(error_of([] { console::open_record_file("NOPE\\AIRCRAFT.DAT", 236); }),
+            console::err::path_not_found);
+  EXPECT_EQ(error_of([] { console::open_record_file("D:\\AIRCRAFT.DAT", 236); }),
+            console::err::disk_not_ready);
+}
+
+TEST_F(FilesTest, OpenFindsAnExistingFileInAnotherCase) {
+  fs::create_directory("air");
+  put("air/aircraft.dat", "AB");
+  auto f = console::open_record_file("C:\\AIR\\AIRCRAFT.DAT", 2);
+  set_field_list(f, {2});
+  read_record(f, 1);
+  EXPECT_EQ(field_text(f, 1), "AB");
+  close_file(f);
+  EXPECT_FALSE(fs::exists("air/AIRCRAFT.DAT"));
+}
+
+TEST_F(FilesTest, SetFieldCutsAndPadsWithinItsField) {
+  auto f = console::open_record_file("AIRCRAFT.DAT", 25);
+  set_field_list(f, {5, 15, 5});
+  set_field(f, 1, "AAAAA");
+  set_field(f, 3, "ZZZZZ");
+  struct Case {
+    std::string text, field;
+  };
+  const Case cases[] = {
+      {"CESSNA", "CESSNA         "},
+      {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
+      {"", std::string(15, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    set_field(f, 2, c.text);
+    EXPECT_EQ(field_text(f, 2), c.field);
+    EXPECT_EQ(f.buffer, "AAAAA" + c.field + "ZZZZZ");
+  }
+  EXPECT_EQ(error_of([&] { set_field_list(f, {20, 6}); }), 50);  // wider than the record
+  close_file(f);
+}
+
+TEST_F(FilesTest, ReadPastTheEndGivesZerosAndLeavesTheFile) {
+  put("RECORD.IDX", std::string("\x01\x00\x07\x00\x09", 5));
+  auto f = console::open_record_file("RECORD.IDX", 2);
+  set_field_list(f, {2});
+  read_record(f, 2);
+  EXPECT_EQ(console::bytes_to_int(field_text(f, 1)), 7);
+  read_record(f, 3);  // one byte in the file, one past its end
+  EXPECT_EQ(f.buffer, std::string("\x09\x00", 2));
+  read_record(f, 5);
+  EXPECT_EQ(f.buffer, std::string(2, '\0'));
+  EXPECT_EQ(console::bytes_to_int(field_text(f, 1)), 0);
+  close_file(f);
+  EXPECT_EQ(fs::file_size("RECORD.IDX"), 5u);
+}
+
+TEST_F(FilesTest, WriteBeyondTheEndLengthensTheFile) {
+  auto f = console::open_record_file("AIRCRAFT.DAT", 236);
+  set_field_list(f, {20, 216});
+  set_field(f, 1, "CESSNA 172");
+  set_field(f, 2, "NOTES");
+  std::string record = f.buffer;
+  write_record(f, 3);
+  close_file(f);
+  std::string bytes = get("AIRCRAFT.DAT");
+  ASSERT_EQ(bytes.size(), 708u);
+  EXPECT_EQ(bytes.substr(472), record);
+
+  f = console::open_record_file("AIRCRAFT.DAT", 236);
+  set_field_list(f, {20, 216});
+  read_record(f, 3);
+  EXPECT_EQ(field_text(f, 1), "CESSNA 172          ");
+  close_file(f);
+}
+
+TEST_F(FilesTest, BadRecordNumbersTouchNothing) {
+  put("RECORD.IDX", "ABCD");
+  auto f = console::open_record_file("RECORD.IDX", 2);
+  set_field_list(f, {2});
+  read_record(f, 2);
+  for (long n : {0L, -1L, LONG_MAX}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(error_of([&] { read_record(f, n); }), console::err::bad_record_number);
+    EXPECT_EQ(error_of([&] { write_record(f, n); }), console::err::bad_record_number);
+    EXPECT_EQ(f.buffer, "CD");
+  }
+  close_file(f);
+  EXPECT_EQ(get("RECORD.IDX"), "ABCD");
+}
+
+TEST_F(FilesTest, OperationsOnAClosedFileRaise52) {
+  auto f = console::open_record_file("RECORD.IDX", 2);
+  set_field_list(f, {2});
+  close_file(f);
+  const std::function<void()> ops[] = {
+      [&] { read_record(f, 1); },    [&] { write_record(f, 1); }, [&] { close_file(f); },
+      [&] { set_field(f, 1, "X"); }, [&] { field_text(f, 1); },   [&] { set_field_list(f, {2}); },
+  };
+  for (const auto& op : ops) EXPECT_EQ(error_of(op), console::err::bad_file_number);
+}
+
+TEST_F(FilesTest, TwoByteIntegersAreLowByteFirst) {
+  struct Case {
+    int16_t value;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {1, std::string("\x01\x00", 2)},   {-1, "\xFF\xFF"},    {0, std::string(2, '\0')},
+      {256, std::string("\x00\x01", 2)}, {32767, "\xFF\x7F"}, {-32768, std::string("\x00\x80", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(console::int_to_bytes(c.value), c.bytes);
+    EXPECT_EQ(console::bytes_to_int(c.bytes), c.value);
+  }
+}
+
+TEST_F(FilesTest, FullDiskRaises61) {
+  fs::create_symlink("/dev/full", "AIRCRAFT.DAT");
+  auto f = console::open_record_file("AIRCRAFT.DAT", 236);
+  set_field_list(f, {236});
+  set_field(f, 1, "X");
+  EXPECT_EQ(error_of([&] { write_record(f, 1); }), console::err::disk_full);
+  EXPECT_EQ(error_of([] { console::write_items("AIRCRAFT.DAT", {std::string("X")}); }),
+            console::err::disk_full);
+}
+
+TEST_F(FilesTest, ReadOnlyDiskRaises70) {
+  put("RECORD.IDX", "AB");
+  auto open_existing = error_where_read_only([] { console::open_record_file("RECORD.IDX", 2); });
+  if (!open_existing) GTEST_SKIP() << "neither a read-only mount nor permission bits can be used here";
+  EXPECT_EQ(*open_existing, console::err::permission_denied);
+  EXPECT_EQ(error_where_read_only([] { console::open_record_file("A.IDX", 2); }),
+            console::err::permission_denied);
+  EXPECT_EQ(error_where_read_only([] { console::write_items("PARM.OVL", {std::string("X")}); }),
+            console::err::permission_denied);
+  // A read-only disk refuses the deletion as a write-protected one; permission bits as access.
+  EXPECT_EQ(error_where_read_only([] { console::delete_files("*.IDX"); }),
+            geteuid() == 0 ? console::err::permission_denied : console::err::path_file_access);
+  EXPECT_EQ(get("RECORD.IDX"), "AB");
+}
+
+TEST_F(FilesTest, WriteItemsWritesOneLineWithCrLf) {
+  const std::vector<Item> items = {std::string("C:\\VLR\\"),
+                                   std::string("C:\\VLR\\ADV\\"),
+                                   std::string("C:\\FLY\\"),
+                                   std::string("C:\\VLR\\AIRPORT\\"),
+                                   std::string("C:\\VLR\\AIRCRAFT\\"),
+                                   std::string("Wilbur T. Skylander"),
+                                   int16_t{15},
+                                   int16_t{0},
+                                   std::string("(555) 010-0199")};
+  put("PARM.OVL", "an older and longer content that must go away entirely\r\n");
+  console::write_items("PARM.OVL", items);
+  EXPECT_EQ(get("PARM.OVL"),
+            "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
+            "\"Wilbur T. Skylander\",15,0,\"(555) 010-0199\"\r\n");
+  const std::vector<ItemKind> kinds = {ItemKind::text,    ItemKind::text,    ItemKind::text,
+                                       ItemKind::text,    ItemKind::text,    ItemKind::text,
+                                       ItemKind::integer, ItemKind::integer, ItemKind::text};
+  EXPECT_EQ(console::read_items("PARM.OVL", kinds), items);
+  console::write_items("P2", {std::string("A,B"), int16_t{-7}});
+  EXPECT_EQ(get("P2"), "\"A,B\",-7\r\n");
+}
+
+TEST_F(FilesTest, ReadItemsFollowsTheItemSyntax) {
+  using K = ItemKind;
+  struct Case {
+    std::string bytes;
+    std::vector<ItemKind> kinds;
+    std::vector<Item> items;  // expected when error is 0
+    int error = 0;
+  };
+  const Case cases[] = {
+      {"\"A,B\",15\r\n", {K::text, K::integer}, {std::string("A,B"), int16_t{15}}},
+      {"  \"X\"  ,  -3\r\n", {K::text, K::integer}, {std::string("X"), int16_t{-3}}},
+      {"plain text,7", {K::text, K::integer}, {std::string("plain text"), int16_t{7}}},  // no final CR LF
+      {"\"A\"\n\"B\"\n", {K::text, K::text}, {std::string("A"), std::string("B")}},      // LF line ends
+      {"\"A\"\r\n\"B\"\r\n", {K::text, K::text}, {std::string("A"), std::string("B")}},
+      {"\"A\",,\"C\"", {K::text, K::text, K::text}, {std::string("A"), std::string(), std::string("C")}},
+      {"\"A\"\r\n", {K::text, K::text}, {}, console::err::input_past_end},
+      {"", {K::integer}, {}, console::err::input_past_end},
+      {"40000", {K::integer}, {}, 6},
+      {"-32768,32767", {K::integer, K::integer}, {int16_t{-32768}, int16_t{32767}}},
+      {"\"A\"\r\n\x1a", {K::text, K::text}, {}, console::err::input_past_end},  // DOS end-of-file mark
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    put("PARM.OVL", c.bytes);
+    if (c.error != 0) {
+      EXPECT_EQ(error_of([&] { console::read_items("PARM.OVL", c.kinds); }), c.error);
+    } else {
+      EXPECT_EQ(console::read_items("PARM.OVL", c.kinds), c.items);
+    }
+  }
+  EXPECT_EQ(error_of([] { console::read_items("MISSING.OVL", {K::text}); }), console::err::file_not_found);
+}
+
+TEST_F(FilesTest, FileExistsNeverRaises) {
+  put("PARM.OVL", "x");
+  fs::create_directory("DIR");
+  struct Case {
+    std::string dos;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"PARM.OVL", true}, {"c:\\parm.ovl", true}, {"NONE.OVL", false},
+      {"DIR", false},     {"NOPE\\X", false},     {"D:\\PARM.OVL", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(console::file_exists(c.dos), c.exists);
+  }
+}
+
+TEST_F(FilesTest, DeleteFilesMatchesOrdinaryFilesOnly) {
+  fs::create_directory("db");
+  for (const char* name : {"A.IDX", "b.idx", "RECORD.IDX", "AIRCRAFT.DAT", ".hidden.idx", "NOEXT"})
+    put(fs::path("db") / name, "x");
+  fs::create_directory("db/SUB.IDX");
+  console::delete_files("C:\\DB\\*.IDX");
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator("db")) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"AIRCRAFT.DAT", ".hidden.idx", "NOEXT", "SUB.IDX"}));
+
+  EXPECT_EQ(error_of([] { console::delete_files("DB\\*.IDX"); }), console::err::file_not_found);
+  EXPECT_EQ(error_of([] { console::delete_files("DB\\?.DAT"); }), console::err::file_not_found);
+  EXPECT_EQ(error_of([] { console::delete_files("NOPE\\*.IDX"); }), console::err::path_not_found);
+  console::delete_files("db/AIRCRAFT.???");
+  console::delete_files("DB\\*.*");  // a name without an extension matches *.* as under DOS
+  left.clear();
+  for (const auto& e : fs::directory_iterator("db")) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{".hidden.idx", "SUB.IDX"}));
+  EXPECT_EQ(console::current_drive(), 'C');
+}
+
+TEST_F(FilesTest, DirectoryLockExcludesOthersAndLeavesNoFile) {
+  fs::create_directory("db");
+  int other = open("db", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  {
+    console::DirectoryLock lock("C:\\DB\\");
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(fs::is_empty("db"));
+  }
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+  EXPECT_EQ(error_of([] { console::DirectoryLock lock("C:\\NOPE\\"); }), console::err::path_not_found);
+}
+
+}  // namespace
