@@ -1,0 +1,199 @@
+// The installation dialogue and the files of a new data base, and the disk notice.
+#include <unistd.h>
+
+#include <map>
+
+#include "store/store.h"
+#include "store_fixture.h"
+
+namespace store_test {
+namespace {
+
+// The table of a newly installed data base, written out from its description.
+std::string new_record_index() {
+  std::string idx(19998, '\0');
+  idx[0] = 2;
+  idx[2] = 2;
+  return idx;
+}
+std::string sample_slot() {
+  return "SKYHAWK N1190F" + std::string(6, ' ') + "1" + " " + "172N" + " " + "LYCOMBING" + std::string(6, ' ') +
+         std::string(10, ' ') + "CESSNA" + std::string(9, ' ') + std::string(29, ' ') + "42" +
+         std::string(3, ' ') + std::string(135, ' ');
+}
+
+// The working directory is the temporary directory, so the DOS answer c:\planes names dir/planes.
+class InstallTest : public StoreTest {
+ protected:
+  InstallTest() : old_cwd(fs::current_path()) {
+    fs::current_path(dir);
+    fs::create_directory(dir / "planes");
+    ctx.params.aircraft_path = "C:\\VLR\\AIRCRAFT\\";
+  }
+  ~InstallTest() override { fs::current_path(old_cwd); }
+
+  std::string planes(const std::string& name) const { return read("planes/" + name); }
+  void put(const std::string& name, const std::string& bytes) const { write("planes/" + name, bytes); }
+  std::set<std::string> planes_names() const {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir / "planes")) out.insert(e.path().filename().string());
+    return out;
+  }
+  void answer(const std::string& path, char yes_no) {
+    hc.backend.type(path + "\r");
+    hc.backend.key(static_cast<uint8_t>(yes_no));
+  }
+  void install() { store::install_data_base(ctx, st); }
+
+  void expect_new_data_base(const std::string& record_index, const std::string& dat_tail) const {
+    EXPECT_EQ(planes("RECORD.IDX"), record_index);
+    for (char c = 'A'; c <= 'Z'; ++c) {
+      SCOPED_TRACE(c);
+      EXPECT_EQ(planes(std::string(1, c) + ".IDX"), c == 'S' ? entries({2, 2}) : entries({1}));
+    }
+    const std::string dat = planes("AIRCRAFT.DAT");
+    ASSERT_GE(dat.size(), 472u);
+    EXPECT_EQ(dat.substr(236, 236), sample_slot());
+    EXPECT_EQ(dat.substr(472), dat_tail);
+  }
+
+  fs::path old_cwd;
+};
+
+std::set<std::string> data_base_names() {
+  std::set<std::string> out{"RECORD.IDX", "AIRCRAFT.DAT"};
+  for (char c = 'A'; c <= 'Z'; ++c) out.insert(std::string(1, c) + ".IDX");
+  return out;
+}
+
+TEST_F(InstallTest, NewDataBaseHoldsExactlyTheTableAndTheSampleRecord) {
+  answer("  c:\\planes  ", 'y');
+  install();
+
+  EXPECT_EQ(ctx.params.aircraft_path, "C:\\PLANES\\");
+  EXPECT_EQ(planes_names(), data_base_names());
+  expect_new_data_base(new_record_index(), "");
+  EXPECT_EQ(planes("AIRCRAFT.DAT").size(), 472u);
+  EXPECT_EQ(st.slot, 2);
+  EXPECT_EQ(st.record.fields[0], "SKYHAWK N1190F");
+
+  EXPECT_EQ(console::cells_text(hc.con, 14, 12, 25), "CREATING INDEX FILE Z.IDX");
+  EXPECT_EQ(console::cells_text(hc.con, 11, 35, 10), "Working...");
+  EXPECT_EQ(console::row_attrs(hc.con, 11)[34], ctx.params.background * 16 + 15 + 128);
+
+  const store::LookupResult r = store::find_record(ctx, st, "sky", 17, 8);
+  EXPECT_EQ(r.record_number, 2);
+  EXPECT_FALSE(r.not_found);
+}
+
+TEST_F(InstallTest, EmptyAnswerOrNoChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string keys;
+  };
+  for (const Case& c : {Case{"empty answer", "\r"}, Case{"N to continue", "c:\\planes\rn"}}) {
+    SCOPED_TRACE(c.what);
+    hc.backend.type(c.keys);
+    install();
+    EXPECT_EQ(ctx.params.aircraft_path, "C:\\VLR\\AIRCRAFT\\");
+    EXPECT_TRUE(planes_names().empty());
+    EXPECT_EQ(console::cells_text(hc.con, 4, 12, 55), "This feature will prepare a NEW AIRCRAFT data base     ");
+    EXPECT_EQ(console::cells_text(hc.con, 9, 30, 20), "  C:\\VLR\\AIRCRAFT\\  ");
+    EXPECT_EQ(console::cells_text(hc.con, 13, 27, 26), "Please input complete path");
+  }
+  // The question shows the answer trimmed, upper-cased and ended with a backslash.
+  EXPECT_EQ(console::cells_text(hc.con, 15, 26, 27), "Ready to install C:\\PLANES\\");
+  EXPECT_EQ(console::cells_text(hc.con, 17, 26, 27), "Do you wish to continue Y-N");
+}
+
+class OverwriteTest : public InstallTest {
+ protected:
+  OverwriteTest() {
+    put("A.IDX", entries({3, 2, 5}));
+    put("X.IDX", entries({1}));
+    put("RECORD.IDX", std::string(30000, '\x11'));
+    put("AIRCRAFT.DAT", std::string(2000, 'Q'));
+    put("OLD.DAT", "old");
+    put("NOTES.TXT", "keep me");
+  }
+};
+
+TEST_F(OverwriteTest, NoticeWithNLeavesEveryFileUntouched) {
+  const auto before = planes_names();
+  std::map<std::string, std::string> bytes;
+  for (const auto& n : before) bytes[n] = planes(n);
+  answer("c:\\planes", 'y');
+  hc.backend.key('n');
+  install();
+
+  EXPECT_EQ(console::cells_text(hc.con, 7, 8, 10), "[ Notice ]");
+  EXPECT_EQ(console::cells_text(hc.con, 8, 21, 37), "You already have some aircraft files.");
+  EXPECT_EQ(console::cells_text(hc.con, 10, 17, 46), "Do you wish to OVERWRITE and DESTROY them? Y-N");
+  EXPECT_EQ(ctx.params.aircraft_path, "C:\\VLR\\AIRCRAFT\\");
+  EXPECT_EQ(planes_names(), before);
+  for (const auto& [n, b] : bytes) EXPECT_EQ(planes(n), b) << n;
+}
+
+TEST_F(OverwriteTest, NoticeWithYDeletesIndexAndDataFilesFirst) {
+  answer("c:\\planes", 'y');
+  hc.backend.key('y');
+  install();
+
+  auto expected = data_base_names();
+  expected.insert("NOTES.TXT");
+  EXPECT_EQ(planes_names(), expected);
+  expect_new_data_base(new_record_index(), "");
+  EXPECT_EQ(planes("NOTES.TXT"), "keep me");
+}
+
+TEST_F(OverwriteTest, IndexesWithoutDataFileStillInstall) {
+  fs::remove(dir / "planes" / "AIRCRAFT.DAT");
+  fs::remove(dir / "planes" / "OLD.DAT");
+  answer("c:\\planes", 'y');
+  hc.backend.key('y');
+  install();
+  expect_new_data_base(new_record_index(), "");
+}
+
+TEST_F(InstallTest, FilesWithoutAnAIndexAreWrittenInPlaceNotShortened) {
+  put("RECORD.IDX", std::string(30000, '\x11'));
+  put("AIRCRAFT.DAT", std::string(1000, 'Q'));
+  answer("c:\\planes", 'y');
+  install();
+  expect_new_data_base(new_record_index() + std::string(10002, '\x11'), std::string(528, 'Q'));
+  EXPECT_EQ(planes("AIRCRAFT.DAT").substr(0, 236), std::string(236, 'Q'));
+}
+
+TEST_F(InstallTest, MissingDirectoryRaisesDiskErrorWithThePathAlreadySet) {
+  answer("c:\\nowhere", 'y');
+  try {
+    install();
+    ADD_FAILURE() << "no error";
+  } catch (const console::Error& e) {
+    EXPECT_EQ(e.number, console::err::path_not_found);
+  }
+  EXPECT_EQ(ctx.params.aircraft_path, "C:\\NOWHERE\\");
+}
+
+TEST_F(InstallTest, DiskNoticeOffersTheInstallationAgain) {
+  struct Case {
+    char key;
+    bool installs;
+  };
+  for (const Case& c : {Case{'n', false}, Case{'y', true}}) {
+    SCOPED_TRACE(c.key);
+    hc.backend.key(static_cast<uint8_t>(c.key));
+    if (c.installs) answer("c:\\planes", 'y');
+    store::disk_error_notice(ctx, st);
+    EXPECT_EQ(planes_names().empty(), !c.installs);
+    if (!c.installs) {
+      EXPECT_EQ(console::cells_text(hc.con, 8, 11, 58),
+                "Please check your floppy disk for open door or bad floppy.");
+      EXPECT_EQ(console::cells_text(hc.con, 10, 26, 27), "Do you wish to continue Y-N");
+    }
+  }
+  expect_new_data_base(new_record_index(), "");
+}
+
+}  // namespace
+}  // namespace store_test
