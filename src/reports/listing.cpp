@@ -1,0 +1,329 @@
+// The listing engine: the alphabetical listing, the manufacturer and engine searches, and the
+// printed pages (header, rows, totals block) that go with them while the printer is on.
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "console/files.h"
+#include "reports/reports.h"
+#include "ui/ui.h"
+
+namespace reports {
+namespace {
+
+constexpr int printer_width = 80;
+// A printer line that reaches column 80 is ended by the printer itself, so a line end asked for after
+// it would give an extra empty line and lengthen the page: every line the reports build stops at 79.
+constexpr int longest_printed_line = printer_width - 1;
+
+// Field k (1-based) of a record, padded or cut to its stored width.
+std::string field(const store::AircraftRecord& r, int k) {
+  const auto width = static_cast<std::size_t>(store::field_widths[static_cast<std::size_t>(k - 1)]);
+  std::string text = r.fields[static_cast<std::size_t>(k - 1)].substr(0, width);
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string upper_case(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  return out;
+}
+
+// Text placed so that it starts in the given column of a line being built.
+void place(std::string& line, int column, std::string_view text) {
+  const auto at = static_cast<std::size_t>(column - 1);
+  if (line.size() < at) line.resize(at, ' ');
+  line.replace(at, std::min(text.size(), line.size() - at), text);
+}
+
+// A letter index held open for one letter of a report. The report leaves it through its own close
+// in the normal course; the destructor closes it only when an error is already unwinding the report.
+class LetterIndexFile {
+ public:
+  explicit LetterIndexFile(const std::string& dos_path) : file_(console::open_record_file(dos_path, 2)) {
+    console::set_field_list(file_, {2});
+  }
+  ~LetterIndexFile() {
+    if (file_.fd < 0) return;
+    try {
+      console::close_file(file_);
+    } catch (const console::Error&) {
+      // The error that is unwinding the report is the one the trap must see; a failing close of a
+      // file that was only read adds nothing to it.
+    }
+  }
+  LetterIndexFile(const LetterIndexFile&) = delete;
+  LetterIndexFile& operator=(const LetterIndexFile&) = delete;
+
+  int16_t entry(long n) {
+    console::read_record(file_, n);
+    return console::bytes_to_int(file_.buffer);
+  }
+  void close() {
+    if (file_.fd >= 0) console::close_file(file_);
+    file_.fd = -1;
+  }
+
+ private:
+  console::RecordFile file_;
+};
+
+// The key check between two records: any key pauses; Escape as the key after it stops the report.
+void check_for_pause(console::Console& c, ReportState& rs) {
+  if (console::poll_key(c).empty()) return;
+  if (ui::pause_listing(c)) rs.stop_requested = 1;
+}
+
+// A letter index may list a number that has no record (or, damaged, one outside the record range):
+// such an entry is left out of every report, neither shown nor counted.
+bool load_listed(ui::Context& ctx, store::Store& st, int16_t r) {
+  return r >= store::first_record_number && r <= store::last_record_number && store::load_record(ctx, st, r);
+}
+
+void show_row(console::Console& c, int16_t record_number, const store::AircraftRecord& r) {
+  console::set_colours(c, 7, 0);
+  console::write_line(c, screen_row_text(record_number, r));
+}
+
+}  // namespace
+
+std::string screen_row_text(int16_t record_number, const store::AircraftRecord& r) {
+  std::string row = console::format_using("#####", {static_cast<int>(record_number)});
+  row += ' ';
+  row += field(r, 1);
+  row += ' ';
+  row += field(r, 2);
+  row += std::string(5, ' ');
+  row += field(r, 7);
+  row += std::string(2, ' ');
+  row += field(r, 8);
+  row += std::string(4, ' ');
+  row += field(r, 6);
+  return row;
+}
+
+std::string report_row_text(int16_t record_number, const store::AircraftRecord& r) {
+  // The record number is right-aligned in columns 1..4 (every number up to 9999 fits) and the fields
+  // follow one column further right than under the column heads, so all rows keep one column grid.
+  std::string row = console::format_using("####", {static_cast<int>(record_number)});
+  place(row, 6, field(r, 1));
+  place(row, 27, field(r, 7));
+  place(row, 43, field(r, 8));
+  place(row, 49, field(r, 2));
+  place(row, 57, field(r, 15));
+  place(row, 66, field(r, 6));
+  place(row, 71, field(r, 5));
+  return row;
+}
+
+void print_page_header(ui::Context& ctx, ReportState& rs) {
+  console::Console& c = ctx.con;
+
+  // Line 1. A long search text first gives up blanks of the gap before "Page", then characters of
+  // its own, so that the page number always stays on the line.
+  const std::string front = "   " + console::today(c) + "   Searching  " + rs.search_label + " ";
+  const std::string page = "Page" + console::number_text(rs.page_number) + " ";
+  std::string text = rs.search_text;
+  int gap = 20;
+  const auto length = [&] { return static_cast<int>(front.size() + text.size() + page.size()) + gap; };
+  if (length() > longest_printed_line) gap = std::max(1, gap - (length() - longest_printed_line));
+  if (length() > longest_printed_line)
+    text.resize(text.size() - static_cast<std::size_t>(length() - longest_printed_line));
+  console::printer_write_line(c, front + text + std::string(static_cast<std::size_t>(gap), ' ') + page);
+
+  console::printer_write_line(c);
+
+  // Line 3: the title, centred, cut to what one printer line holds.
+  std::string title = "AIRCRAFT List for " + ctx.params.owner_name;
+  if (static_cast<int>(title.size()) > longest_printed_line)
+    title.resize(static_cast<std::size_t>(longest_printed_line));
+  const int column = std::max(1, (printer_width - static_cast<int>(title.size())) / 2);
+  console::printer_write_line(c, std::string(static_cast<std::size_t>(column - 1), ' ') + title);
+
+  // A rule of 80 underscores is ended by the printer at column 80; it needs no line end of its own.
+  const std::string rule(printer_width, '_');
+  console::printer_write_text(c, rule);
+  console::printer_write_line(c);
+
+  std::string heads;
+  place(heads, 1, "Record #");
+  place(heads, 10, "AIRCRAFT");
+  place(heads, 26, "Mfgr");
+  place(heads, 40, "Year");
+  place(heads, 46, "Engines");
+  place(heads, 56, "Ceiling");
+  place(heads, 64, "SMOH");
+  place(heads, 69, "TOTAL");
+  console::printer_write_line(c, heads);
+
+  console::printer_write_text(c, rule);
+  console::printer_write_line(c);
+}
+
+void print_totals_block(ui::Context& ctx, ReportState& rs) {
+  console::Console& c = ctx.con;
+  const std::string rule(printer_width, '_');
+  const std::string totals = "Matches Total = " + console::number_text(rs.records_matched) +
+                             "   |   Total Searched " + console::number_text(rs.records_searched);
+  const int column = std::max(1, (printer_width - static_cast<int>(totals.size())) / 2);
+  console::printer_write_text(c, rule);
+  console::printer_write_line(c, std::string(static_cast<std::size_t>(column - 1), ' ') + totals);
+  console::printer_write_text(c, rule);
+  for (int k = 0; k < 5; ++k) console::printer_write_line(c);
+  rs.rows_on_page = 0;
+}
+
+void print_report_row(ui::Context& ctx, const store::Store& st, ReportState& rs, int16_t record_number) {
+  if (rs.printer_on == 0) return;
+  if (rs.rows_on_page == 0) {
+    ++rs.page_number;
+    print_page_header(ctx, rs);
+  }
+  console::printer_write_line(ctx.con, report_row_text(record_number, st.record));
+  ++rs.rows_on_page;
+  if (rs.rows_on_page >= rows_per_page) print_totals_block(ctx, rs);
+}
+
+void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs) {
+  console::Console& c = ctx.con;
+  rs.search_label = "LISTING ALL";
+  show_listing_options(ctx);
+  rs.stop_requested = 0;
+  rs.records_searched = 0;
+  rs.records_matched = 0;
+  rs.start_time = console::time_of_day(c);
+
+  SortWork& w = rs.sort_work;
+  for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
+    console::set_scroll_window(c, 7, 18);
+    LetterIndexFile index(store::letter_index_path(ctx, static_cast<uint8_t>(letter)));
+    const int n = index.entry(1);
+    if (n < 2) {
+      index.close();
+      continue;
+    }
+    // Position 1 holds 0, the index of the empty name, so it stays first and the letter's records
+    // take positions 2..last.
+    w.prepare(n + 2);
+    int last = 1;
+    for (int i = 2; i <= n; ++i) {
+      const int16_t r = index.entry(i);
+      if (!load_listed(ctx, st, r)) continue;
+      ++last;
+      w.names[static_cast<std::size_t>(last)] = st.record.fields[0];
+      w.record_numbers[static_cast<std::size_t>(last)] = r;
+      w.order[static_cast<std::size_t>(last)] = static_cast<int16_t>(last);
+    }
+    ui::sort_index_by_name(w.names, w.order, last, 0);
+
+    for (int i = 2; i <= last; ++i) {
+      const int16_t r = w.record_numbers[static_cast<std::size_t>(w.order[static_cast<std::size_t>(i)])];
+      if (!load_listed(ctx, st, r)) continue;
+      ++rs.records_searched;
+      ++rs.records_matched;
+      console::move_cursor(c, 18, 1);
+      console::set_colours(c, 7, 0);
+      print_report_row(ctx, st, rs, r);
+      show_row(c, r, st.record);
+      check_for_pause(c, rs);
+      if (rs.stop_requested == 1) break;
+    }
+    index.close();
+  }
+
+  console::set_scroll_window(c, 1, 24);
+  rs.stop_requested = 0;
+  rs.stop_time = console::time_of_day(c);
+  show_search_statistics(ctx, rs);
+}
+
+void search_manufacturer(ui::Context& ctx, store::Store& st, ReportState& rs) {
+  console::Console& c = ctx.con;
+  std::string answer;
+  for (;;) {
+    console::set_colours(c, ctx.params.foreground, ctx.params.background);
+    console::move_cursor(c, 2, 42);
+    console::write_line(c, "     MANUFACTURER     ");
+    clear_prompt_rows(ctx);
+    console::move_cursor(c, 22, 10);
+    console::write_text(c, "Enter NAME to search ");
+    answer = ui::read_line(ctx);
+    if (answer.empty()) return;
+    if (answer.size() != 1) break;
+    console::tone(c, 100, 1);
+  }
+  rs.search_text = upper_case(answer);
+  ui::centre_text(c, 24, " Searching MFGRS For  " + rs.search_text);
+  rs.search_label = "MANUFACTURER ";
+  rs.search_mode = 2;
+  scan_letter_indexes(ctx, st, rs);
+}
+
+void search_engine_class(ui::Context& ctx, store::Store& st, ReportState& rs) {
+  console::Console& c = ctx.con;
+  console::set_colours(c, ctx.params.foreground, ctx.params.background);
+  console::move_cursor(c, 2, 42);
+  console::write_line(c, "    BY ENGINE CLASS   ");
+  clear_prompt_rows(ctx);
+  console::move_cursor(c, 22, 10);
+  console::write_text(c, "Enter number engines to search  ");
+  const std::string answer = ui::read_line(ctx);
+  if (answer.empty()) return;
+  rs.search_text = ui::trim_blanks(upper_case(answer), 2);
+  rs.search_label = "ENGINE CLASS ";
+  rs.search_mode = 1;
+  scan_letter_indexes(ctx, st, rs);
+}
+
+void scan_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs) {
+  console::Console& c = ctx.con;
+  show_listing_options(ctx);
+  rs.stop_requested = 0;
+  rs.records_searched = 0;
+  rs.records_matched = 0;
+  rs.start_time = console::time_of_day(c);
+
+  for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
+    console::set_scroll_window(c, 7, 18);
+    LetterIndexFile index(store::letter_index_path(ctx, static_cast<uint8_t>(letter)));
+    const int n = index.entry(1);
+    console::move_cursor(c, 18, 1);
+    for (int i = 2; i <= n; ++i) {
+      const int16_t r = index.entry(i);
+      const bool found = load_listed(ctx, st, r);
+      // The record loaded when the stop is confirmed is neither tested nor counted.
+      check_for_pause(c, rs);
+      if (rs.stop_requested == 1) break;
+      if (!found) continue;
+      ++rs.records_searched;
+      match_and_list(ctx, st, rs, r);
+    }
+    index.close();
+  }
+
+  if (rs.printer_on == 1) console::printer_write_line(c, "\f");
+  console::set_scroll_window(c, 1, 24);
+  rs.stop_time = console::time_of_day(c);
+  show_search_statistics(ctx, rs);
+}
+
+void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number) {
+  const store::AircraftRecord& r = st.record;
+  bool match = false;
+  if (rs.search_mode == 2) {
+    match = ui::trim_blanks(r.fields[6], 2) == rs.search_text;
+  } else if (rs.search_mode != 0) {
+    // Only the first character counts, and the shortened text is what the pages and statistics show.
+    rs.search_text = rs.search_text.substr(0, 1);
+    match = !rs.search_text.empty() && !r.fields[1].empty() && r.fields[1][0] == rs.search_text[0];
+  }
+  if (!match) return;
+  ++rs.records_matched;
+  print_report_row(ctx, st, rs, record_number);
+  show_row(ctx.con, record_number, r);
+}
+
+}  // namespace reports
