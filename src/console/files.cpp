@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "console/console.h"
 
@@ -152,6 +155,51 @@ void close_checked(int fd) {
   }
 }
 
+// Makes a new directory entry durable: syncing the file's data alone does not record its name.
+// A directory that cannot be opened for reading (write and search rights only) cannot be synced.
+void sync_parent_directory(const std::string& host, int file_fd) {
+  std::size_t slash = host.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  int r;
+  do {
+    r = ::fsync(dfd);
+  } while (r != 0 && errno == EINTR);
+  int e = errno;
+  ::close(dfd);
+  if (r != 0 && e != EINVAL && e != EROFS) {
+    ::close(file_fd);
+    report_error(err::device_io);
+  }
+}
+
+int open_retrying(const std::string& host, int flags) {
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens host with flags, creating the file when it is missing; a file created here has its
+// directory entry synced at once.
+int open_or_create(const std::string& host, int flags) {
+  int fd = open_retrying(host, flags);
+  if (fd >= 0) return fd;
+  if (errno != ENOENT) raise_open_error(errno);
+  fd = open_retrying(host, flags | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    if (errno != EEXIST) raise_open_error(errno);
+    // Created by someone else meanwhile, or a link to a missing file: open it, creating what the
+    // link names.
+    fd = open_retrying(host, flags | O_CREAT);
+    if (fd < 0) raise_open_error(errno);
+  }
+  sync_parent_directory(host, fd);
+  return fd;
+}
+
 void require_open(const RecordFile& f) {
   if (f.fd < 0) report_error(err::bad_file_number);
 }
@@ -266,12 +314,7 @@ RecordFile open_record_file(std::string_view dos_path, int record_length) {
   f.path = std::string(dos_path);
   f.host_path = map_path(dos_path);
   f.length = record_length;
-  int fd;
-  do {
-    fd = ::open(f.host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raise_open_error(errno);
-  f.fd = fd;
+  f.fd = open_or_create(f.host_path, O_RDWR);
   f.buffer.assign(static_cast<std::size_t>(record_length), '\0');
   return f;
 }
@@ -375,11 +418,7 @@ void write_items(std::string_view dos_path, const std::vector<Item>& items) {
   line += "\r\n";
 
   std::string host = map_path(dos_path);
-  int fd;
-  do {
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raise_open_error(errno);
+  int fd = open_or_create(host, O_WRONLY | O_TRUNC);
   try {
     write_all(fd, line, -1);
   } catch (const Error&) {
@@ -521,6 +560,30 @@ char current_drive() {
   return 'C';
 }
 
+namespace {
+
+// The directories this process holds locked. A flock belongs to one open file description, so a
+// second lock of the same directory taken while the first is held would wait for itself forever;
+// instead it counts as held and only the last release unlocks.
+struct HeldLock {
+  int count = 0;
+  int fd = -1;  // the descriptor that holds the flock
+};
+std::mutex held_mutex;
+pid_t held_pid = 0;
+std::map<std::pair<dev_t, ino_t>, HeldLock> held_locks;
+
+std::map<std::pair<dev_t, ino_t>, HeldLock>& held_here() {
+  // A child process starts with none of its parent's locks counted.
+  if (held_pid != ::getpid()) {
+    held_locks.clear();
+    held_pid = ::getpid();
+  }
+  return held_locks;
+}
+
+}  // namespace
+
 DirectoryLock::DirectoryLock(std::string_view dos_directory) {
   std::string host = map_path(dos_directory);
   int fd;
@@ -528,16 +591,44 @@ DirectoryLock::DirectoryLock(std::string_view dos_directory) {
     fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) raise_open_error(errno);
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     report_error(err::path_file_access);
   }
+  std::lock_guard<std::mutex> guard(held_mutex);
+  HeldLock& held = held_here()[{st.st_dev, st.st_ino}];
+  if (held.count == 0) {
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      held_here().erase({st.st_dev, st.st_ino});
+      report_error(err::path_file_access);
+    }
+    held.fd = fd;
+  }
+  ++held.count;
   fd_ = fd;
 }
 
 DirectoryLock::~DirectoryLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  if (fd_ < 0) return;
+  struct stat st;
+  std::lock_guard<std::mutex> guard(held_mutex);
+  auto& held = held_here();
+  auto it = ::fstat(fd_, &st) == 0 ? held.find({st.st_dev, st.st_ino}) : held.end();
+  if (it == held.end()) {
+    ::close(fd_);
+    return;
+  }
+  if (--it->second.count > 0) {
+    if (fd_ != it->second.fd) ::close(fd_);
+    return;
+  }
+  // The last one: closing the holding descriptor releases the flock.
+  if (fd_ != it->second.fd) ::close(fd_);
+  ::close(it->second.fd);
+  held.erase(it);
 }
 
 }  // namespace console

@@ -164,6 +164,19 @@ TEST_F(FilesTest, OpenFindsAnExistingFileInAnotherCase) {
   EXPECT_FALSE(fs::exists("air/AIRCRAFT.DAT"));
 }
 
+TEST_F(FilesTest, OpenCreatesAMissingFileEmpty) {
+  fs::create_directory("Db");
+  auto f = console::open_record_file("db\\RECORD.IDX", 2);
+  close_file(f);
+  EXPECT_TRUE(fs::is_regular_file("Db/RECORD.IDX"));
+  EXPECT_EQ(fs::file_size("Db/RECORD.IDX"), 0u);
+  // A link to a file that is not there yet creates the file it names.
+  fs::create_symlink("target.dat", "Db/A.IDX");
+  f = console::open_record_file("DB\\A.IDX", 2);
+  close_file(f);
+  EXPECT_TRUE(fs::is_regular_file("Db/target.dat"));
+}
+
 TEST_F(FilesTest, SetFieldCutsAndPadsWithinItsField) {
   auto f = console::open_record_file("AIRCRAFT.DAT", 25);
   set_field_list(f, {5, 15, 5});
@@ -390,6 +403,16 @@ TEST_F(FilesTest, DirectoryLockExcludesOthersAndLeavesNoFile) {
     console::DirectoryLock lock("C:\\DB\\");
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_TRUE(fs::is_empty("db"));
+  }
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  flock(other, LOCK_UN);
+
+  // Taken again while held (another spelling of the same directory), it neither waits for itself nor
+  // lets go before the outer lock does.
+  {
+    console::DirectoryLock outer("db");
+    { console::DirectoryLock inner("C:\\DB"); }
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
   }
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);
