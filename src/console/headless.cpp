@@ -134,7 +134,7 @@ std::string screen_dump(const Console& c) {
     std::string line;
     for (int col = 1; col <= screen_cols; ++col) line += cp437_utf8(c.screen.at(row, col).ch);
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    char num[8];
+    char num[16];
     std::snprintf(num, sizeof num, "%2d|", row);
     out += num + line + "\n";
   }
