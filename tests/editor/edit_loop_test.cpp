@@ -1,0 +1,238 @@
+// The edit loop: moving between fields, the end-of-edit window, what a save writes and what a cancel
+// leaves alone, and the letter indexes after a rename.
+#include <gtest/gtest.h>
+
+#include "editor/fixture.h"
+
+namespace editor_test {
+namespace {
+
+namespace sc = console::scan;
+
+// The field whose area holds the cell, 0 for none.
+int field_at(int row, int column) {
+  for (int i = 1; i <= store::field_count; ++i) {
+    const editor::FieldLayout& f = editor::field_layout(i);
+    if (f.row == row && column >= f.column && column <= f.column + f.width) return i;
+  }
+  return 0;
+}
+
+class EditLoopTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    make_data_base({
+        {9, {{1, "CESSNA 150"}, {2, "1"}, {7, "CESSNA"}}},
+        {5, {{1, "CESSNA 172"}, {2, "1"}, {5, "1200"}, {7, "CESSNA"}, {19, "CLUB AIRCRAFT"}}},
+        {12, {{1, "CITATION"}, {2, "2"}}},
+        {3, {{1, "PIPER CUB"}, {2, "1"}}},
+    });
+    editor::draw_record_form(ctx);
+  }
+
+  // Opens record n on the form for editing, as the get command does.
+  void open(int n) {
+    ASSERT_TRUE(store::load_record(ctx, st, n));
+    editor::show_record(ctx, n, st.record);
+  }
+  // The field being edited when each key came (0 outside every field).
+  std::vector<int> fields_at_keys() const {
+    std::vector<int> out;
+    for (const auto& [r, c] : backend.cursor_at) out.push_back(field_at(r, c));
+    return out;
+  }
+  std::string slot(int s) const {
+    return bytes("AIRCRAFT.DAT").substr(static_cast<std::size_t>((s - 1) * store::record_length),
+                                        store::record_length);
+  }
+  bool window_showing() const {
+    return cells(18, 5, 23) == " FUNCTION KEY COMMANDS " && cells(20, 26, 19) == "F1 = SAVE THIS FILE" &&
+           cells(21, 26, 21) == "F2 = CONTINUE EDITING" && cells(22, 26, 22) == "ESC = CANCEL AND EXIT ";
+  }
+};
+
+TEST_F(EditLoopTest, MovesBetweenFields) {
+  open(5);
+  const auto before = snapshot();
+  ext(sc::up);         // on field 1: field 1 again
+  type("\r");          // on to field 2
+  ext(sc::page_down);  // to field 20
+  ext(sc::down);       // on field 20: field 20 again
+  ext(sc::up);         // to 19
+  ext(sc::page_down);  // from 19 to 20
+  ext(sc::up);
+  ext(sc::page_up);    // from 19 to 1
+  ext(sc::ins);        // any other ending key moves on
+  type("\x1B");        // Esc in a field: straight back, nothing saved
+  editor::edit_record(ctx, st, es, 5, false);
+  EXPECT_EQ(fields_at_keys(), (std::vector<int>{1, 1, 2, 20, 20, 19, 20, 19, 1, 2})) << dump();
+  EXPECT_FALSE(window_showing());
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(EditLoopTest, EditScreenShowsTheKeyHelp) {
+  open(5);
+  type("\x1B");
+  editor::edit_record(ctx, st, es, 5, false);
+  EXPECT_EQ(cells(1, 30, 12), "    EDIT    ");
+  EXPECT_EQ(cells(18, 5, 23), " EDITING  KEY COMMANDS ");
+  EXPECT_EQ(cells(20, 8, 64), "\x18-Prior line.  \x19-Next line.  PgUp- Aircraft   PgDn- Maintenance ");
+  EXPECT_EQ(cells(21, 12, 57), "Cursor control keys:   \x1B  \x1A  CTRL\x1B  CTRL\x1A  Home  End  Del");
+  EXPECT_EQ(cells(23, 32, 16), " ESCape to EXIT ");
+  EXPECT_EQ(cells(23, 65, 10), std::string(10, '\xCD')) << "the help caption is covered";
+  ASSERT_FALSE(backend.tones.empty());
+  EXPECT_EQ(backend.tones.front().first, 80);
+}
+
+TEST_F(EditLoopTest, SaveStoresTheFormUpperCasedAndTrimmed) {
+  open(5);
+  const std::string idx_before = bytes("RECORD.IDX");
+  const std::string c_before = bytes("C.IDX");
+  type("Cessna 172\r");      // field 1, typed from its first cell
+  type(" 2");                // Engines: full after two characters, so it ends by itself
+  ext(sc::ctrl_end);         // Model #: cleared
+  type("\r");
+  ext(sc::page_down);
+  type("\r");                // past field 20: the end-of-edit window
+  fkey(1);
+  editor::edit_record(ctx, st, es, 5, false);
+
+  std::map<int, std::string> expected{{1, "CESSNA 172"}, {2, "2"}, {5, "1200"}, {7, "CESSNA"}, {19, "CLUB AIRCRAFT"}};
+  EXPECT_EQ(slot(3), slot_bytes(expected)) << "record 5 lives in slot 3";
+  EXPECT_EQ(bytes("AIRCRAFT.DAT").size(), 5u * store::record_length) << "no slot is added";
+  EXPECT_EQ(bytes("RECORD.IDX"), idx_before);
+  EXPECT_EQ(bytes("C.IDX"), c_before);
+  // After a save the form's fields and the record number are blank.
+  EXPECT_EQ(cells(1, 74, 4), blanks(4));
+  EXPECT_EQ(cells(4, 14, 20), blanks(20));
+  EXPECT_EQ(cells(14, 16, 50), blanks(50));
+}
+
+TEST_F(EditLoopTest, EscapeInAFieldWritesNothingAndKeepsTheForm) {
+  open(5);
+  const auto before = snapshot();
+  type("MOONEY\r");
+  type("4");
+  type("\r");  // Engines "4" then Enter
+  type("M20\r");
+  type("LYCOMING\r");
+  type("\x1B");  // in field 5
+  editor::edit_record(ctx, st, es, 5, false);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(cells(4, 14, 20), padded("MOONEY", 20));
+  EXPECT_EQ(cells(4, 54, 2), "4 ");
+  EXPECT_EQ(cells(4, 70, 5), "M20  ");
+  EXPECT_EQ(cells(5, 18, 15), padded("LYCOMING", 15));
+  EXPECT_EQ(cells(5, 53, 5), "1200 ");
+}
+
+TEST_F(EditLoopTest, EndOfEditWindow) {
+  open(5);
+  ext(sc::page_down);
+  type("\r");
+  type("x");           // not a choice: a tone, nothing else
+  ext(sc::down);       // nor is an extended key
+  fkey(2);             // edit again from field 1
+  type("BEECH\r");     // the form keeps this
+  ext(sc::page_down);
+  type("\r");
+  fkey(1);
+  editor::edit_record(ctx, st, es, 5, false);
+
+  EXPECT_EQ(fields_at_keys(), (std::vector<int>{1, 20, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 20, 0}));
+  EXPECT_EQ(tones_of(100), 2);
+  for (const auto& tn : backend.tones) {
+    if (tn.first == 100) {
+      EXPECT_NEAR(tn.second, 1 / console::ticks_per_second, 1e-9);
+    }
+  }
+  EXPECT_EQ(slot(3).substr(0, 20), padded("BEECH", 20));
+}
+
+TEST_F(EditLoopTest, WindowChoicesOnTheFiles) {
+  struct Case {
+    const char* what;
+    int choice;  // function key, or 0 for Esc
+    bool written;
+  };
+  for (const Case& k : {Case{"F1 saves", 1, true}, Case{"Esc cancels", 0, false}}) {
+    SCOPED_TRACE(k.what);
+    make_data_base({{5, {{1, "CESSNA 172"}}}});
+    open(5);
+    const auto before = snapshot();
+    type("CESSNA 182\r");
+    ext(sc::page_down);
+    type("\r");
+    if (k.choice) {
+      fkey(k.choice);
+    } else {
+      type("\x1B");
+    }
+    editor::edit_record(ctx, st, es, 5, false);
+    EXPECT_EQ(snapshot() != before, k.written);
+    EXPECT_EQ(slot(2).substr(0, 20), padded(k.written ? "CESSNA 182" : "CESSNA 172", 20));
+    // Either way the record in memory holds what the form showed when field 20 was left.
+    EXPECT_EQ(st.record.fields[0], "CESSNA 182");
+    EXPECT_EQ(cells(4, 14, 20), padded(k.written ? "" : "CESSNA 182", 20));
+  }
+}
+
+TEST_F(EditLoopTest, RenameKeepsLetterIndexesInStep) {
+  struct Case {
+    const char* what;
+    std::string name;                    // typed into field 1 of record 5
+    std::vector<int> c_idx;              // C.IDX afterwards
+    std::string new_index;               // the index that lists 5 afterwards
+    std::vector<int> new_entries;
+  };
+  const std::vector<Case> cases = {
+      {"another letter", "BEECH BONANZA", {3, 9, 12}, "B.IDX", {2, 5}},
+      {"the same letter", "CIRRUS", {4, 9, 5, 12}, "C.IDX", {4, 9, 5, 12}},
+      {"a small letter of the same index", "cessna 182", {4, 9, 5, 12}, "C.IDX", {4, 9, 5, 12}},
+      {"a digit", "2CV", {3, 9, 12}, "2.IDX", {2, 5}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    make_data_base({
+        {9, {{1, "CESSNA 150"}}}, {5, {{1, "CESSNA 172"}}}, {12, {{1, "CITATION"}}}, {3, {{1, "PIPER CUB"}}}});
+    std::filesystem::remove(file("2.IDX"));
+    open(5);
+    type(k.name + "\r");
+    ext(sc::page_down);
+    type("\r");
+    fkey(1);
+    editor::edit_record(ctx, st, es, 5, false);
+    EXPECT_EQ(listed("C.IDX"), k.c_idx);
+    EXPECT_EQ(listed(k.new_index), k.new_entries);
+
+    // The name lookup finds the record under its new name.
+    std::string upper = k.name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper[0] >= 'A' && upper[0] <= 'Z') {
+      const store::LookupResult found = store::find_record(ctx, st, upper, 17, 8);
+      EXPECT_EQ(found.record_number, 5);
+    }
+  }
+}
+
+TEST_F(EditLoopTest, RenameOfARecordItsLetterDoesNotListStillFilesItOnce) {
+  // Record 5 is named PIPER and listed under P, and C.IDX still lists it from an older name.
+  make_data_base({{9, {{1, "CESSNA 150"}}}, {5, {{1, "CESSNA 172"}}}, {12, {{1, "CITATION"}}}});
+  write_file("P.IDX", index_bytes({2, 5}));
+  std::string dat = bytes("AIRCRAFT.DAT");
+  dat.replace(2 * store::record_length, 20, padded("PIPER", 20));  // slot 3 is record 5
+  write_file("AIRCRAFT.DAT", dat);
+  open(5);
+  const std::string c_before = bytes("C.IDX");
+  type("CUB\r");  // back to C, which already lists 5
+  ext(sc::page_down);
+  type("\r");
+  fkey(1);
+  editor::edit_record(ctx, st, es, 5, false);
+  EXPECT_EQ(bytes("C.IDX"), c_before) << "no second entry for 5";
+  EXPECT_EQ(listed("P.IDX"), (std::vector<int>{1})) << "5 leaves P";
+}
+
+}  // namespace
+}  // namespace editor_test
