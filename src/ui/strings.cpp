@@ -7,7 +7,9 @@ namespace ui {
 
 namespace {
 
-bool is_blank(char ch) { return static_cast<unsigned char>(ch) <= 32; }
+bool is_blank(char ch) {
+  return static_cast<unsigned char>(ch) <= 32;
+}
 
 unsigned char fold(char ch, int exact) {
   const auto b = static_cast<unsigned char>(ch);

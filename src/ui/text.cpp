@@ -29,6 +29,8 @@ KeyPress wait_key(console::Console& c) {
   }
 }
 
-bool pause_listing(console::Console& c) { return wait_key(c).key == "\x1b"; }
+bool pause_listing(console::Console& c) {
+  return wait_key(c).key == "\x1b";
+}
 
 }  // namespace ui

@@ -87,7 +87,8 @@ void draw_step(console::Console& c, const Extent& e, const Style& st, int foregr
   if (shadow != 0) {
     const uint8_t shadow_attr = shadow == -1 ? 0 : static_cast<uint8_t>(shadow);
     const std::string strip(2, static_cast<char>(shadow_char));
-    for (int r = e.top; r <= e.bottom + 1; ++r) put_cells(c, strip, r, e.left - 3, shadow_attr, page, no_retrace_wait);
+    for (int r = e.top; r <= e.bottom + 1; ++r)
+      put_cells(c, strip, r, e.left - 3, shadow_attr, page, no_retrace_wait);
     const std::string under(static_cast<std::size_t>(std::max(w + 2, 0)), static_cast<char>(shadow_char));
     put_cells(c, under, e.bottom + 2, e.left - 3, shadow_attr, page, no_retrace_wait);
   }
