@@ -100,6 +100,8 @@ void install_data_base(ui::Context& ctx, Store& st) {
   use_colours(ctx);
   ui::centre_text(c, 12, "PREPARING DIRECTORY");
 
+  // Another copy of the program adding to this directory waits until the new data base stands.
+  console::DirectoryLock lock(p);
   if (console::file_exists(p + "A.IDX")) {
     console::delete_files(p + "*.IDX");
     try {
