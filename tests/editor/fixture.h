@@ -31,6 +31,7 @@ class RecordingBackend : public console::HeadlessBackend {
   std::deque<uint8_t> lock_changes;           // flags for each marker, in order
   std::vector<std::pair<int, int>> cursor_at;  // (row, column) when each key was taken
   std::vector<std::string> indicator_at;       // row 25, columns 73..79 when each key was taken
+  std::vector<console::Screen> screen_at;      // the whole screen when each key was taken
 
   bool wait_input(std::deque<console::RawKey>& queue, double timeout_seconds) override {
     for (;;) {
@@ -48,11 +49,19 @@ class RecordingBackend : public console::HeadlessBackend {
       if (queue.size() > before) {
         cursor_at.emplace_back(con->screen.cursor_row, con->screen.cursor_col);
         indicator_at.push_back(console::cells_text(*con, 25, 73, 7));
+        screen_at.push_back(con->screen);
       }
       return got;
     }
   }
 };
+
+// n cells of a screen from (row, column).
+inline std::string screen_cells(const console::Screen& s, int row, int column, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += static_cast<char>(s.at(row, column + i).ch);
+  return out;
+}
 
 inline std::string bytes_of(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -118,17 +127,21 @@ class EditorTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Keys as a user types them: each after a short pause, so none is typed ahead of the screen.
+  int scripted = 0;  // keys scripted so far: the index the next key will have in cursor_at and screen_at
   void type(std::string_view text) {
     for (char ch : text) {
+      ++scripted;
       backend.pause(0.01);
       backend.type(std::string_view(&ch, 1));
     }
   }
   void ext(uint8_t scan_code) {
+    ++scripted;
     backend.pause(0.01);
     backend.extended(scan_code);
   }
   void fkey(int n) {
+    ++scripted;
     backend.pause(0.01);
     backend.fkey(n);
   }
