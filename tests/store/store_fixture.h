@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,8 +66,13 @@ class StoreTest : public ::testing::Test {
 
   fs::path file(const std::string& name) const { return dir / name; }
   std::string read(const std::string& name) const {
+    std::error_code ec;
+    const auto size = fs::file_size(file(name), ec);
+    if (ec) return {};
+    std::string bytes(size, '\0');
     std::ifstream in(file(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    return bytes;
   }
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
