@@ -1,6 +1,7 @@
 // Record files, the item line, existence, wild-card deletion, the DOS path mapping and the data base
 // lock. Every host failure is turned into the numbered error the trap reacts to; nothing is returned
 // as a status.
+#include <new>
 #include "console/files.h"
 
 #include <dirent.h>
@@ -306,6 +307,29 @@ std::string map_path(std::string_view dos_path) {
     }
   }
   return host.empty() ? std::string(".") : host;
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : path(std::move(other.path)),
+      host_path(std::move(other.host_path)),
+      length(other.length),
+      buffer(std::move(other.buffer)),
+      fields(std::move(other.fields)),
+      fd(std::exchange(other.fd, -1)),
+      written(std::exchange(other.written, false)) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    this->~RecordFile();
+    new (this) RecordFile(std::move(other));
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() {
+  if (fd < 0) return;
+  if (written) ::fdatasync(fd);
+  ::close(fd);
 }
 
 RecordFile open_record_file(std::string_view dos_path, int record_length) {

@@ -21,6 +21,15 @@ struct RecordFile {
   std::vector<int> fields;  // field widths laid over the buffer
   int fd = -1;
   bool written = false;   // flushed to the disk on close when true
+
+  RecordFile() = default;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  // A file still open here was left by an error between opening and close_file: it is flushed and
+  // closed quietly, so no descriptor leaks however an operation ends.
+  ~RecordFile();
 };
 
 RecordFile open_record_file(std::string_view dos_path, int record_length);
