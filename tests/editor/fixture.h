@@ -9,7 +9,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -65,7 +64,10 @@ inline std::string screen_cells(const console::Screen& s, int row, int column, i
 
 inline std::string bytes_of(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string out;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) out.append(buf, static_cast<std::size_t>(in.gcount()));
+  return out;
 }
 
 inline std::string index_bytes(const std::vector<int>& entries) {
@@ -173,8 +175,8 @@ class EditorTest : public ::testing::Test {
     std::string dat(static_cast<std::size_t>(store::record_length), ' ');
     int max_number = 1;
     for (const Rec& r : recs) max_number = std::max(max_number, r.number);
-    std::vector<int> idx(static_cast<std::size_t>(max_number), 0);
-    idx[0] = 1 + static_cast<int>(recs.size());
+    std::vector<int> idx{1 + static_cast<int>(recs.size())};
+    idx.resize(static_cast<std::size_t>(max_number), 0);
     std::map<char, std::vector<int>> letters;
     for (std::size_t i = 0; i < recs.size(); ++i) {
       dat += slot_bytes(recs[i].fields);
