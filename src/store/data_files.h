@@ -1,6 +1,5 @@
 #pragma once
-// Shared by the store's sources: the file names of the data base and a record file that is closed
-// on every path out of the operation that opened it.
+// Shared by the store's sources: the file names of the data base and the record files it opens.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,36 +14,19 @@ namespace store::detail {
 inline std::string data_path(const ui::Context& ctx) { return ctx.params.aircraft_path + "AIRCRAFT.DAT"; }
 inline std::string record_index_path(const ui::Context& ctx) { return ctx.params.aircraft_path + "RECORD.IDX"; }
 
-// An open record file with its field list. close() is the normal way out and reports its errors;
-// when an error unwinds past an open file, the destructor closes it quietly so that the descriptor
-// is not lost while the first error travels on to the trap.
+// An open record file with its field list. close() is the normal way out and reports its errors; a
+// file that an error leaves open is closed by the RecordFile itself.
 class OpenFile {
  public:
   OpenFile(std::string_view dos_path, int record_length, std::vector<int> widths)
       : f_(console::open_record_file(dos_path, record_length)) {
     console::set_field_list(f_, std::move(widths));
   }
-  ~OpenFile() {
-    if (!open_) return;
-    open_ = false;
-    try {
-      console::close_file(f_);
-    } catch (const console::Error&) {
-      // A second failure while the first one is on its way; the first one is what the trap shows.
-    }
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
   console::RecordFile& file() { return f_; }
-  void close() {
-    open_ = false;
-    console::close_file(f_);
-  }
+  void close() { console::close_file(f_); }
 
  private:
   console::RecordFile f_;
-  bool open_ = true;
 };
 
 // A 2-byte-record index file (RECORD.IDX or a letter index).
