@@ -39,7 +39,9 @@ void put(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-std::string int16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string int16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 
 // Records 2..9999 in slots 2..9999, every name starting with B, all listed in B.IDX.
 void write_full_letter(const fs::path& dir) {

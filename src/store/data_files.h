@@ -11,8 +11,12 @@
 
 namespace store::detail {
 
-inline std::string data_path(const ui::Context& ctx) { return ctx.params.aircraft_path + "AIRCRAFT.DAT"; }
-inline std::string record_index_path(const ui::Context& ctx) { return ctx.params.aircraft_path + "RECORD.IDX"; }
+inline std::string data_path(const ui::Context& ctx) {
+  return ctx.params.aircraft_path + "AIRCRAFT.DAT";
+}
+inline std::string record_index_path(const ui::Context& ctx) {
+  return ctx.params.aircraft_path + "RECORD.IDX";
+}
 
 // An open record file with its field list. close() is the normal way out and reports its errors; a
 // file that an error leaves open is closed by the RecordFile itself.
@@ -43,6 +47,8 @@ class IndexFile : public OpenFile {
   }
 };
 
-inline bool is_record_number(long n) { return n >= 2 && n <= 9999; }
+inline bool is_record_number(long n) {
+  return n >= 2 && n <= 9999;
+}
 
 }  // namespace store::detail

@@ -14,11 +14,13 @@ namespace {
 constexpr int double_line = 2, black_shadow = -1, grow = -1, no_grow = 0;
 constexpr int record_index_entries = 9999;
 
-void use_colours(ui::Context& ctx) { console::set_colours(ctx.con, ctx.params.foreground, ctx.params.background); }
+void use_colours(ui::Context& ctx) {
+  console::set_colours(ctx.con, ctx.params.foreground, ctx.params.background);
+}
 
 void window(ui::Context& ctx, int top, int left, int bottom, int right, int growing, std::string_view title) {
-  ui::draw_window(ctx.con, top, left, bottom, right, double_line, ctx.params.foreground, ctx.params.background,
-                  growing, black_shadow, ctx.params.foreground, title, 0, 0);
+  ui::draw_window(ctx.con, top, left, bottom, right, double_line, ctx.params.foreground,
+                  ctx.params.background, growing, black_shadow, ctx.params.foreground, title, 0, 0);
 }
 
 std::string directory_of(std::string_view answer) {

@@ -23,7 +23,9 @@ Match match_of(const Store& st, int16_t number) {
   return {number, st.record.fields[0], st.record.fields[1], st.record.fields[18]};
 }
 
-void use_colours(ui::Context& ctx) { console::set_colours(ctx.con, ctx.params.foreground, ctx.params.background); }
+void use_colours(ui::Context& ctx) {
+  console::set_colours(ctx.con, ctx.params.foreground, ctx.params.background);
+}
 
 // Two rows per match: the number, name and engines, then the notes, which do not fit after column 53
 // and are moved whole to the next row.

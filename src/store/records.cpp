@@ -22,11 +22,15 @@ using detail::OpenFile;
 
 namespace {
 
-std::vector<int> data_fields() { return {field_widths.begin(), field_widths.end()}; }
+std::vector<int> data_fields() {
+  return {field_widths.begin(), field_widths.end()};
+}
 
 // Everything past the end of AIRCRAFT.DAT, and any hole a write beyond the end left, reads as NUL
 // bytes only. A stored slot never does: every field is padded with blanks.
-bool never_written(std::string_view slot) { return slot.find_first_not_of('\0') == std::string_view::npos; }
+bool never_written(std::string_view slot) {
+  return slot.find_first_not_of('\0') == std::string_view::npos;
+}
 
 void write_slot(ui::Context& ctx, Store& st) {
   OpenFile dat(detail::data_path(ctx), record_length, data_fields());

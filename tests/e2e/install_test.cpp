@@ -47,7 +47,8 @@ struct InstallRun {
     ASSERT_TRUE(t->wait_for_text(16, "6  EXIT TO DOS")) << t->dump();
     t->send("5");
     ASSERT_TRUE(t->wait_for_text_at(13, 27, "Please input complete path")) << t->dump();
-    ASSERT_TRUE(t->wait_for_text_at(4, 12, "This feature will prepare a NEW AIRCRAFT data base")) << t->dump();
+    ASSERT_TRUE(t->wait_for_text_at(4, 12, "This feature will prepare a NEW AIRCRAFT data base"))
+        << t->dump();
     t->send(" c:\\planes ");
     t->send(e2e::keys::enter);
     ASSERT_TRUE(t->wait_for_text_at(15, 26, "Ready to install C:\\PLANES\\")) << t->dump();
@@ -90,7 +91,8 @@ TEST(Installation, OverwriteNoticeWithNLeavesTheFilesUntouched) {
   for (const auto& [name, bytes] : old) e2e::write_file(run.planes + "/" + name, bytes);
   run.start_installation();
   ASSERT_TRUE(run.t->wait_for_text_at(8, 21, "You already have some aircraft files.")) << run.t->dump();
-  ASSERT_TRUE(run.t->wait_for_text_at(10, 17, "Do you wish to OVERWRITE and DESTROY them? Y-N")) << run.t->dump();
+  ASSERT_TRUE(run.t->wait_for_text_at(10, 17, "Do you wish to OVERWRITE and DESTROY them? Y-N"))
+      << run.t->dump();
   EXPECT_EQ(run.t->text(7, 8, 10), "[ Notice ]");
   run.t->send("n");
   ASSERT_TRUE(run.t->wait_for_text(16, "6  EXIT TO DOS")) << run.t->dump();

@@ -17,9 +17,9 @@ std::string new_record_index() {
   return idx;
 }
 std::string sample_slot() {
-  return "SKYHAWK N1190F" + std::string(6, ' ') + "1" + " " + "172N" + " " + "LYCOMBING" + std::string(6, ' ') +
-         std::string(10, ' ') + "CESSNA" + std::string(9, ' ') + std::string(29, ' ') + "42" +
-         std::string(3, ' ') + std::string(135, ' ');
+  return "SKYHAWK N1190F" + std::string(6, ' ') + "1" + " " + "172N" + " " + "LYCOMBING" +
+         std::string(6, ' ') + std::string(10, ' ') + "CESSNA" + std::string(9, ' ') + std::string(29, ' ') +
+         "42" + std::string(3, ' ') + std::string(135, ' ');
 }
 
 // The working directory is the temporary directory, so the DOS answer c:\planes names dir/planes.
@@ -97,7 +97,8 @@ TEST_F(InstallTest, EmptyAnswerOrNoChangesNothing) {
     install();
     EXPECT_EQ(ctx.params.aircraft_path, "C:\\VLR\\AIRCRAFT\\");
     EXPECT_TRUE(planes_names().empty());
-    EXPECT_EQ(console::cells_text(hc.con, 4, 12, 55), "This feature will prepare a NEW AIRCRAFT data base     ");
+    EXPECT_EQ(console::cells_text(hc.con, 4, 12, 55),
+              "This feature will prepare a NEW AIRCRAFT data base     ");
     EXPECT_EQ(console::cells_text(hc.con, 9, 30, 20), "  C:\\VLR\\AIRCRAFT\\  ");
     EXPECT_EQ(console::cells_text(hc.con, 13, 27, 26), "Please input complete path");
   }

@@ -67,7 +67,8 @@ class LookupTest : public StoreTest {
     const char* names[] = {"CESSNA 150", "CESSNA 310", "CESSNA 421", "CESSNA 172", "CESSNA 182"};
     int numbers[] = {9, 4, 12, 30, 31};
     put_record(11, rec("CITATION", "2", "JET"));
-    for (int i = 0; i < count; ++i) put_record(numbers[i], rec(names[i], std::to_string(i + 1), "NOTE " + std::to_string(i)));
+    for (int i = 0; i < count; ++i)
+      put_record(numbers[i], rec(names[i], std::to_string(i + 1), "NOTE " + std::to_string(i)));
   }
   ScanBackend backend;
 };
@@ -78,8 +79,8 @@ TEST_F(LookupTest, ByNumber) {
     int number;
     bool not_found;
   };
-  for (const Case& c : {Case{"2", 2, false}, Case{"0002", 2, false}, Case{"9999", 9999, true},
-                        Case{"123456", 1234, true}}) {
+  for (const Case& c :
+       {Case{"2", 2, false}, Case{"0002", 2, false}, Case{"9999", 9999, true}, Case{"123456", 1234, true}}) {
     SCOPED_TRACE(c.answer);
     st = {};
     const store::LookupResult r = find(c.answer);
@@ -218,10 +219,10 @@ TEST_F(LookupTest, DamagedIndexesReadAsNoRecord) {
     std::string s_index;
     int number;
   };
-  for (const Case& c : {Case{"negative count", entries({-1, 2}), 0},
-                        Case{"count larger than the file", entries({500, 2}), 2},
-                        Case{"entries that are no record number", entries({6, 0, 1, -7, 10000, 2}), 2},
-                        Case{"entry whose slot is past the end", entries({3, 7, 2}), 2}}) {
+  for (const Case& c :
+       {Case{"negative count", entries({-1, 2}), 0}, Case{"count larger than the file", entries({500, 2}), 2},
+        Case{"entries that are no record number", entries({6, 0, 1, -7, 10000, 2}), 2},
+        Case{"entry whose slot is past the end", entries({3, 7, 2}), 2}}) {
     SCOPED_TRACE(c.what);
     write("S.IDX", c.s_index);
     st = {};

@@ -40,7 +40,8 @@ TEST_F(RecordsTest, AddOnNewDataBaseWritesSlotIndexAndLetterBytes) {
 
 TEST_F(RecordsTest, AddsUnderOneLetterAreListedInOrderAndLoadBack) {
   write_new_data_base();
-  for (auto [n, name] : {std::pair{9, "CESSNA 150"}, std::pair{4, "CESSNA 310"}, std::pair{120, "CITATION"}}) {
+  for (auto [n, name] :
+       {std::pair{9, "CESSNA 150"}, std::pair{4, "CESSNA 310"}, std::pair{120, "CITATION"}}) {
     st.record.fields = {};
     st.record.fields[0] = name;
     store::add_record(ctx, st, n);
@@ -78,20 +79,20 @@ TEST_F(RecordsTest, StoreCutsAndPadsFieldsAndTouchesNoIndex) {
 TEST_F(RecordsTest, LoadTurnsDownMissingAndDamagedEntries) {
   write_new_data_base();
   std::string idx = read("RECORD.IDX");
-  idx.replace(2 * 2, 2, entries({-4}));      // record 3: negative slot
-  idx.replace(4 * 2, 2, entries({40}));      // record 5: slot 40, far past the end of AIRCRAFT.DAT
-  idx.replace(5 * 2, 2, entries({1}));       // record 6: slot 1, never written (a hole of NULs)
-  idx += entries({2});                       // record 10000 would name slot 2
+  idx.replace(2 * 2, 2, entries({-4}));  // record 3: negative slot
+  idx.replace(4 * 2, 2, entries({40}));  // record 5: slot 40, far past the end of AIRCRAFT.DAT
+  idx.replace(5 * 2, 2, entries({1}));   // record 6: slot 1, never written (a hole of NULs)
+  idx += entries({2});                   // record 10000 would name slot 2
   write("RECORD.IDX", idx);
 
   struct Case {
     const char* what;
     int n;
   };
-  for (const Case& c : {Case{"entry 0", 4}, Case{"negative slot", 3}, Case{"slot past the end", 5},
-                        Case{"slot never written", 6}, Case{"number 1 is the slot count", 1},
-                        Case{"number 0", 0}, Case{"negative number", -2}, Case{"number 10000", 10000},
-                        Case{"number 32767", 32767}}) {
+  for (const Case& c :
+       {Case{"entry 0", 4}, Case{"negative slot", 3}, Case{"slot past the end", 5},
+        Case{"slot never written", 6}, Case{"number 1 is the slot count", 1}, Case{"number 0", 0},
+        Case{"negative number", -2}, Case{"number 10000", 10000}, Case{"number 32767", 32767}}) {
     SCOPED_TRACE(c.what);
     st.record.fields[0] = "KEPT";
     st.slot = 77;

@@ -48,8 +48,8 @@ inline std::string slot_bytes(const std::vector<std::string>& fields) {
   return out;
 }
 
-inline const std::vector<std::string> sample_fields{"SKYHAWK N1190F", "1", "172N", "LYCOMBING", "", "", "CESSNA",
-                                                    "", "", "42"};
+inline const std::vector<std::string> sample_fields{"SKYHAWK N1190F", "1", "172N", "LYCOMBING", "", "",
+                                                    "CESSNA",         "",  "",     "42"};
 
 class StoreTest : public ::testing::Test {
  protected:
