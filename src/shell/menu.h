@@ -10,8 +10,9 @@ namespace shell {
 inline constexpr std::array<std::string_view, 6> main_menu_entries{
     "EDIT RECORDS", "SEARCH RECORDS", "INFORMATION", "VELAIR MENU", "INSTALL", "EXIT TO DOS"};
 inline constexpr std::string_view launcher_name = "VELAIR.EXE";
-// The inside of the top window is 61 columns; a longer quoted owner name is cut to fit it.
-inline constexpr std::size_t owner_name_room = 59;
+// The top window's inside is columns 10..70. A centred text of 61 characters would start on the
+// border in column 9, so the quoted owner name is cut to 58 characters.
+inline constexpr std::size_t owner_name_room = 58;
 
 enum class MenuEnd {
   exit,              // EXIT TO DOS
