@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,7 +92,10 @@ class TempDirTest : public ::testing::Test {
   }
   static std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string out;
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) out.append(buf, static_cast<std::size_t>(in.gcount()));
+    return out;
   }
   // A host directory as the parameters name it: the absolute path with a trailing separator.
   std::string dos_dir(const std::string& sub = "") const {
