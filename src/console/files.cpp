@@ -256,24 +256,54 @@ bool dos_match(std::string_view pattern, const std::string& name) {
 
 }  // namespace
 
-std::string map_path(std::string_view dos_path) {
+namespace {
+
+// A DOS path split into its host start ("" or "/") and its components.
+struct SplitPath {
+  std::string host;
+  std::vector<std::string_view> parts;
+};
+
+SplitPath split_path(std::string_view dos_path) {
   if (dos_path.find('\0') != std::string_view::npos) report_error(err::bad_file_name);
   std::string_view rest = dos_path;
-  std::string host;
+  SplitPath p;
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     if (ascii_upper(rest[0]) != 'C') report_error(err::disk_not_ready);
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '/') {
-    host = "/";
+    p.host = "/";
   }
-
-  std::vector<std::string_view> parts;
   while (!rest.empty()) {
     std::size_t cut = 0;
     while (cut < rest.size() && !is_separator(rest[cut])) ++cut;
-    if (cut > 0) parts.push_back(rest.substr(0, cut));
+    if (cut > 0) p.parts.push_back(rest.substr(0, cut));
     rest.remove_prefix(cut < rest.size() ? cut + 1 : cut);
+  }
+  return p;
+}
+
+// The host path with every component as written.
+std::string direct_path(const SplitPath& p) {
+  std::string direct = p.host;
+  for (std::string_view part : p.parts) direct = join(direct, part);
+  return direct;
+}
+
+}  // namespace
+
+std::string map_path(std::string_view dos_path) {
+  SplitPath split = split_path(dos_path);
+  std::string host = split.host;
+  const std::vector<std::string_view>& parts = split.parts;
+
+  // Nearly every path names an existing file exactly as written: one stat settles it, and the
+  // component walk below (a listing per unmatched name) runs only when it fails.
+  {
+    std::string direct = direct_path(split);
+    struct stat st;
+    if (!direct.empty() && ::stat(direct.c_str(), &st) == 0) return direct;
   }
 
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -336,9 +366,17 @@ RecordFile open_record_file(std::string_view dos_path, int record_length) {
   if (record_length <= 0) report_error(illegal_function_call);
   RecordFile f;
   f.path = std::string(dos_path);
-  f.host_path = map_path(dos_path);
   f.length = record_length;
-  f.fd = open_or_create(f.host_path, O_RDWR);
+  // The data files are opened once per record read: an existing file named exactly as written is
+  // opened straight away, and only a failure takes the mapping walk (and creation).
+  std::string direct = direct_path(split_path(dos_path));
+  f.fd = direct.empty() ? -1 : open_retrying(direct, O_RDWR);
+  if (f.fd >= 0) {
+    f.host_path = std::move(direct);
+  } else {
+    f.host_path = map_path(dos_path);
+    f.fd = open_or_create(f.host_path, O_RDWR);
+  }
   f.buffer.assign(static_cast<std::size_t>(record_length), '\0');
   return f;
 }
