@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -130,6 +131,8 @@ Terminal::Terminal(const Options& o) : rows_(o.rows), cols_(o.cols) {
   child_ = ::forkpty(&master_, nullptr, nullptr, &ws);
   if (child_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (child_ == 0) {
+    const rlimit no_core{0, 0};  // crash tests leave no core files
+    ::setrlimit(RLIMIT_CORE, &no_core);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm-256color", 1);
     for (const std::string& e : o.env) {

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "harness.h"
 
@@ -26,9 +28,8 @@ const std::string default_parm =
     "\"Wilbur T. Skylander\",15,0,\"(555) 010-0199\"\r\n";
 
 // The process state letter from /proc (R, S, T for stopped ...).
-[[maybe_unused]] char process_state(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+char process_state(pid_t pid) {
+  const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
   const auto close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
@@ -118,6 +119,154 @@ TEST(Program, FirstStartCreatesTheParametersFileSecondReadsIt) {
   ASSERT_TRUE(again.wait_for_text(16, "6  EXIT TO DOS")) << again.dump();
   EXPECT_EQ(again.output().find(notice), std::string::npos);
   EXPECT_EQ(e2e::read_file(dir.file("PARM.OVL")), default_parm);
+}
+
+TEST(Program, FatalStopLeavesItsMessageOnTheNormalScreen) {
+  e2e::TempDir dir;
+  // Eight items: the ninth is read past the end of the file.
+  e2e::write_file(dir.file("PARM.OVL"),
+                  "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\","
+                  "\"C:\\VLR\\AIRCRAFT\\\",\"Wilbur T. Skylander\",15,0\r\n");
+  Terminal t(e2e::in_dir(dir.path()));
+  auto status = t.wait_exit(20);
+  ASSERT_TRUE(status) << t.dump();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+  EXPECT_FALSE(t.alt_screen());
+  EXPECT_TRUE(t.cooked());
+  EXPECT_TRUE(t.wait_for_text("A FATAL error has occurred. Please RE-BOOT.", 1)) << t.dump();
+  EXPECT_TRUE(t.wait_for_text("ERR =  62", 1)) << t.dump();
+}
+
+// However the program is ended from outside, the terminal gets its modes and normal screen back
+// and the program dies of the signal.
+TEST(Program, SignalsRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Running run;
+    Terminal& t = *run.t;
+    ASSERT_TRUE(t.wait_until([&] { return t.alt_screen() && !t.cooked() && t.bytes_received() > 200; })) << t.dump();
+    ::kill(t.pid(), sig);
+    auto status = t.wait_exit();
+    ASSERT_TRUE(status) << t.dump();
+    EXPECT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), sig);
+    EXPECT_FALSE(t.alt_screen());
+    EXPECT_TRUE(t.cursor_visible());
+    EXPECT_TRUE(t.cooked());
+  }
+}
+
+TEST(Program, StopGivesTheTerminalBackAndContinueRepaintsEverything) {
+  e2e::Options o;
+  o.job_control = true;
+  Running run(o);
+  Terminal& t = *run.t;
+  run.to_menu();
+  if (HasFatalFailure()) return;
+
+  ::kill(t.pid(), SIGTSTP);
+  ASSERT_TRUE(t.wait_until([&] { return !t.alt_screen() && t.cooked() && process_state(t.pid()) == 'T'; }))
+      << t.dump() << process_state(t.pid());
+  EXPECT_TRUE(t.cursor_visible());
+
+  ::kill(t.pid(), SIGCONT);
+  // Back on a fresh alternate screen: everything on it was sent again.
+  ASSERT_TRUE(t.wait_until([&] {
+    return t.alt_screen() && !t.cooked() && t.row(16).find("6  EXIT TO DOS") != std::string::npos &&
+           t.row(1).find("VELAIR MODULE") != std::string::npos && t.row(19).find("\u255a") != std::string::npos;
+  })) << t.dump();
+  t.send("6");
+  auto status = t.wait_exit();
+  ASSERT_TRUE(status) << t.dump();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+TEST(Program, TooSmallTerminalGetsANoticeUntilEnlarged) {
+  e2e::Options o;
+  o.rows = 20;
+  o.cols = 60;
+  Running run(o);
+  Terminal& t = *run.t;
+  ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal to at least 80 x 25")) << t.dump();
+
+  t.resize(25, 80);
+  run.to_menu();
+  if (HasFatalFailure()) return;
+  std::vector<std::string> menu;
+  for (int r = 2; r <= 25; ++r) menu.push_back(t.row(r));
+
+  // Larger: the screen stays whole at the top left; smaller again: the notice; then back.
+  t.resize(30, 100);
+  t.resize(24, 80);
+  ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal")) << t.dump();
+  t.resize(25, 80);
+  ASSERT_TRUE(t.wait_until([&] {
+    for (int r = 2; r <= 25; ++r)
+      if (t.row(r) != menu[static_cast<std::size_t>(r - 2)]) return false;
+    return t.row(1).find("VELAIR MODULE") != std::string::npos;
+  })) << t.dump();
+  t.send("6");
+  ASSERT_TRUE(t.wait_exit()) << t.dump();
+}
+
+// VELAIR MENU replaces the program by the launcher, in a terminal given back; a launcher that
+// cannot be run brings the program back into the terminal with its screen whole.
+TEST(Program, LauncherRunsInTheRestoredTerminal) {
+  for (bool executable : {true, false}) {
+    SCOPED_TRACE(executable ? "launcher runs" : "launcher not executable");
+    Running run;
+    std::filesystem::create_directories(run.dir.file("VLR"));
+    e2e::write_file(run.dir.file("VLR/VELAIR.EXE"),
+                    "#!/bin/sh\ncase \"$(stty -a)\" in *-icanon*) m=RAW;; *) m=COOKED;; esac\necho LAUNCHED $m\n");
+    ::chmod(run.dir.file("VLR/VELAIR.EXE").c_str(), executable ? 0755 : 0644);
+    Terminal& t = *run.t;
+    run.to_menu();
+    if (HasFatalFailure()) return;
+    t.send("4");
+    if (executable) {
+      ASSERT_TRUE(t.wait_for_text("LAUNCHED COOKED")) << t.dump();
+      EXPECT_FALSE(t.alt_screen());
+      auto status = t.wait_exit();
+      ASSERT_TRUE(status) << t.dump();
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    } else {
+      ASSERT_TRUE(t.wait_for_text_at(24, 32, "File not found.")) << t.dump();
+      ASSERT_TRUE(t.wait_for_text(16, "6  EXIT TO DOS")) << t.dump();
+      EXPECT_TRUE(t.alt_screen());
+      EXPECT_FALSE(t.cooked());
+      t.send("6");
+      ASSERT_TRUE(t.wait_exit()) << t.dump();
+    }
+  }
+}
+
+// Function keys in the forms xterm, rxvt and the Linux console send reach the record editor as F1;
+// what the line input shows proves that unknown sequences vanished whole and Escape came alone.
+TEST(Program, KeysAsTerminalsSendThem) {
+  Running run;
+  Terminal& t = *run.t;
+  run.to_menu();
+  if (HasFatalFailure()) return;
+  t.send("1");
+  ASSERT_TRUE(t.wait_for_text_at(1, 30, " WORK WITH ")) << t.dump();
+  const std::pair<const char*, const char*> f1_forms[] = {
+      {"xterm", "\x1bOP"}, {"rxvt", "\x1b[11~"}, {"linux console", "\x1b[[A"}};
+  for (const auto& [terminal, f1] : f1_forms) {
+    SCOPED_TRACE(terminal);
+    t.send(f1);
+    ASSERT_TRUE(t.wait_for_text_at(1, 30, "    GET   ")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text(20, "Enter AIRCRAFT NAME or NUMBER and/or press [RET]")) << t.dump();
+    t.send("ab\x1b[99~\x1b[<0;3;4M\x1b[200~c\x1b[Id");
+    ASSERT_TRUE(t.wait_for_text(20, "[RET]     abcd\u25ba ")) << t.dump();
+    t.send(e2e::keys::escape);  // clears the answer
+    ASSERT_TRUE(t.wait_for_text(20, "[RET]     \u25ba ")) << t.dump();
+    t.send(e2e::keys::escape);  // gives up the command
+    ASSERT_TRUE(t.wait_for_text_at(1, 30, " WORK WITH ")) << t.dump();
+  }
+  t.send(e2e::keys::escape);
+  ASSERT_TRUE(t.wait_for_text(16, "6  EXIT TO DOS")) << t.dump();
+  t.send("6");
+  ASSERT_TRUE(t.wait_exit()) << t.dump();
 }
 
 }  // namespace
