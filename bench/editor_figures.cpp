@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string int16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string int16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 
 void put(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -42,7 +44,8 @@ void write_data_base(const fs::path& dir) {
   fs::create_directories(dir);
   put(dir / "AIRCRAFT.DAT", slot("") + slot("CESSNA 172"));
   put(dir / "RECORD.IDX", int16(2) + int16(2));
-  for (char c = 'A'; c <= 'Z'; ++c) put(dir / (std::string(1, c) + ".IDX"), c == 'C' ? int16(2) + int16(2) : int16(1));
+  for (char c = 'A'; c <= 'Z'; ++c)
+    put(dir / (std::string(1, c) + ".IDX"), c == 'C' ? int16(2) + int16(2) : int16(1));
 }
 
 // Notes the screen each time the program takes a key.
@@ -85,7 +88,8 @@ std::size_t typed_bytes(const std::vector<uint8_t>& moves, char ch) {
   backend.key(13);
   const editor::FieldLayout& f = editor::field_layout(1);
   std::string initial;
-  for (int col = f.column; col <= f.column + f.width; ++col) initial += static_cast<char>(console::read_cell(con, f.row, col));
+  for (int col = f.column; col <= f.column + f.width; ++col)
+    initial += static_cast<char>(console::read_cell(con, f.row, col));
   editor::edit_field(ctx, es, f.row, f.column, f.width, initial);
 
   const std::size_t typed = moves.size();  // index of the typed key among the keys taken
@@ -148,10 +152,11 @@ std::vector<double> key_to_screen(int samples) {
 
 int main() {
   const std::size_t first = typed_bytes({}, 'P');
-  const std::size_t middle = typed_bytes({console::scan::right, console::scan::right, console::scan::right}, 'X');
+  const std::size_t middle =
+      typed_bytes({console::scan::right, console::scan::right, console::scan::right}, 'X');
   std::printf("%-62s %5zu bytes  goal <= 24\n", "one character typed over a field's cell", middle);
-  std::printf("%-62s %5zu bytes  (the rest of the field is blanked)\n", "first character typed into a 20-cell field",
-              first);
+  std::printf("%-62s %5zu bytes  (the rest of the field is blanked)\n",
+              "first character typed into a 20-cell field", first);
 
   std::vector<double> times = key_to_screen(300);
   std::sort(times.begin(), times.end());

@@ -23,7 +23,9 @@ std::string field_cells(console::Console& c, const FieldLayout& f) {
 
 // The character whose letter index lists a record: the first byte of its name as the data file holds
 // it, so an empty name counts as a blank.
-uint8_t name_key(std::string_view name) { return name.empty() ? ' ' : static_cast<uint8_t>(name[0]); }
+uint8_t name_key(std::string_view name) {
+  return name.empty() ? ' ' : static_cast<uint8_t>(name[0]);
+}
 
 bool same_letter_index(const ui::Context& ctx, uint8_t a, uint8_t b) {
   const std::string pa = store::letter_index_path(ctx, a), pb = store::letter_index_path(ctx, b);

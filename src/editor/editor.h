@@ -24,20 +24,22 @@ struct FieldLayout {
 // The widths are those of the data file. The cell right of every field area is blank on the form:
 // the edit loop reads one cell past each field.
 inline constexpr std::array<FieldLayout, store::field_count> field_layouts{{
-    {14, 4, 20}, {54, 4, 2},  {70, 4, 5},   {18, 5, 15}, {53, 5, 5},  {66, 5, 5},  {18, 6, 15},
-    {56, 6, 4},  {13, 7, 25}, {70, 7, 5},   {17, 10, 6}, {61, 10, 6}, {17, 11, 3}, {60, 11, 4},
+    {14, 4, 20}, {54, 4, 2},   {70, 4, 5},  {18, 5, 15}, {53, 5, 5},   {66, 5, 5},   {18, 6, 15},
+    {56, 6, 4},  {13, 7, 25},  {70, 7, 5},  {17, 10, 6}, {61, 10, 6},  {17, 11, 3},  {60, 11, 4},
     {21, 12, 5}, {66, 12, 10}, {23, 13, 3}, {58, 13, 6}, {16, 14, 50}, {23, 15, 42},
 }};
-constexpr const FieldLayout& field_layout(int field) { return field_layouts[field - 1]; }
+constexpr const FieldLayout& field_layout(int field) {
+  return field_layouts[field - 1];
+}
 
 // A field text of this single byte stands for an empty field; the form shows it as blanks.
 inline constexpr char empty_field_mark = '\xFF';
 
 // What edit_field gives back.
 struct FieldEditResult {
-  std::string text;                  // the field buffer cut to the text length
-  bool ended_by_special_key = false; // false for Enter, Ctrl+C and a full one- or two-character field
-  int key_code = 0;                  // 27 for Esc, else the scan code; meaningful when ended by a special key
+  std::string text;                   // the field buffer cut to the text length
+  bool ended_by_special_key = false;  // false for Enter, Ctrl+C and a full one- or two-character field
+  int key_code = 0;  // 27 for Esc, else the scan code; meaningful when ended by a special key
 };
 
 // What the record editor keeps while the work-with loop runs.

@@ -12,7 +12,9 @@ constexpr uint8_t key_ctrl_c = 3, key_backspace = 8, key_enter = 13, key_escape 
 constexpr double lock_check_seconds = 0.1;
 
 // Lock state: bit 0 Num Lock, bit 1 Caps Lock.
-int lock_state(console::Console& c) { return (console::keyboard_flags(c) & 0x60) / 32; }
+int lock_state(console::Console& c) {
+  return (console::keyboard_flags(c) & 0x60) / 32;
+}
 
 std::string lock_indicator(int state) {
   const std::string block(1, '\xDB');

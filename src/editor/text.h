@@ -19,7 +19,9 @@ inline void put(console::Console& c, int row, int column, std::string_view text)
   console::write_text(c, text);
 }
 
-inline std::string repeated(char ch, int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ch); }
+inline std::string repeated(char ch, int n) {
+  return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ch);
+}
 
 inline constexpr char double_line = '\xCD';  // the double horizontal line, 205
 

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int key_escape = 27, key_f1 = 201, key_f2 = 202, key_f3 = 203;
 
-std::string record_index_path(const ui::Context& ctx) { return ctx.params.aircraft_path + "RECORD.IDX"; }
+std::string record_index_path(const ui::Context& ctx) {
+  return ctx.params.aircraft_path + "RECORD.IDX";
+}
 
 int16_t read_entry(console::RecordFile& f, long n) {
   console::read_record(f, n);

@@ -55,8 +55,8 @@ using Files = std::map<std::string, std::string>;
 Files data_base() {
   Files f;
   f["AIRCRAFT.DAT"] = slot({}) + slot({{1, "SKYHAWK N1190F"}, {2, "1"}, {19, "CLUB TRAINER"}}) +
-                      slot({{1, "CESSNA 150"}, {2, "1"}}) + slot({{1, "CESSNA 172"}, {2, "1"}, {7, "CESSNA"}}) +
-                      slot({{1, "CITATION"}, {2, "2"}});
+                      slot({{1, "CESSNA 150"}, {2, "1"}}) +
+                      slot({{1, "CESSNA 172"}, {2, "1"}, {7, "CESSNA"}}) + slot({{1, "CITATION"}, {2, "2"}});
   f["RECORD.IDX"] = entries({5, 2, 0, 0, 4, 0, 0, 0, 3, 0, 0, 5});
   for (char c = 'A'; c <= 'Z'; ++c) f[std::string(1, c) + ".IDX"] = entries({1});
   f["C.IDX"] = entries({4, 9, 5, 12});
@@ -82,7 +82,9 @@ struct EditorRun {
       out[e.path().filename().string()] = e2e::read_file(e.path().string()).value_or("");
     return out;
   }
-  std::string slot_of(int s) const { return files()["AIRCRAFT.DAT"].substr(static_cast<std::size_t>(s - 1) * 236, 236); }
+  std::string slot_of(int s) const {
+    return files()["AIRCRAFT.DAT"].substr(static_cast<std::size_t>(s - 1) * 236, 236);
+  }
   bool cursor_at(int row, int col) {
     return t->wait_until([&] { return t->cursor_row() == row && t->cursor_col() == col; });
   }
@@ -99,7 +101,8 @@ void enter_editor(EditorRun& run) {
 // F1 and an answer; waits until field 1 of the record is open.
 void get(EditorRun& run, const std::string& answer) {
   run.t->send(keys::f(1));
-  ASSERT_TRUE(run.t->wait_for_text_at(20, 12, "Enter AIRCRAFT NAME or NUMBER and/or press [RET]")) << run.t->dump();
+  ASSERT_TRUE(run.t->wait_for_text_at(20, 12, "Enter AIRCRAFT NAME or NUMBER and/or press [RET]"))
+      << run.t->dump();
   run.t->send(answer + "\r");
   ASSERT_TRUE(run.t->wait_for_text_at(1, 30, "    EDIT    ")) << run.t->dump();
   ASSERT_TRUE(run.cursor_at(4, 14)) << run.t->dump();
@@ -234,7 +237,8 @@ TEST(RecordEditor, MatchListWithSeveralMatches) {
   run.t->send(keys::f(1));
   ASSERT_TRUE(run.t->wait_for_text_at(20, 12, "Enter AIRCRAFT NAME")) << run.t->dump();
   run.t->send("cessna\r");
-  ASSERT_TRUE(run.t->wait_for_text_at(25, 12, "Enter AIRCRAFT NAME or NUMBER and/or press [RET]")) << run.t->dump();
+  ASSERT_TRUE(run.t->wait_for_text_at(25, 12, "Enter AIRCRAFT NAME or NUMBER and/or press [RET]"))
+      << run.t->dump();
   EXPECT_EQ(run.t->text(17, 1, 8), "RECORD #");
   EXPECT_EQ(run.t->text(18, 2, 4), "   9");
   EXPECT_EQ(run.t->text(18, 8, 10), "CESSNA 150");

@@ -43,8 +43,8 @@ class EditLoopTest : public EditorTest {
     return out;
   }
   std::string slot(int s) const {
-    return bytes("AIRCRAFT.DAT").substr(static_cast<std::size_t>((s - 1) * store::record_length),
-                                        store::record_length);
+    return bytes("AIRCRAFT.DAT")
+        .substr(static_cast<std::size_t>((s - 1) * store::record_length), store::record_length);
   }
   bool window_showing() const {
     return cells(18, 5, 23) == " FUNCTION KEY COMMANDS " && cells(20, 26, 19) == "F1 = SAVE THIS FILE" &&
@@ -62,9 +62,9 @@ TEST_F(EditLoopTest, MovesBetweenFields) {
   ext(sc::up);         // to 19
   ext(sc::page_down);  // from 19 to 20
   ext(sc::up);
-  ext(sc::page_up);    // from 19 to 1
-  ext(sc::ins);        // any other ending key moves on
-  type("\x1B");        // Esc in a field: straight back, nothing saved
+  ext(sc::page_up);  // from 19 to 1
+  ext(sc::ins);      // any other ending key moves on
+  type("\x1B");      // Esc in a field: straight back, nothing saved
   editor::edit_record(ctx, st, es, 5, false);
   EXPECT_EQ(fields_at_keys(), (std::vector<int>{1, 1, 2, 20, 20, 19, 20, 19, 1, 2})) << dump();
   EXPECT_FALSE(window_showing());
@@ -89,16 +89,17 @@ TEST_F(EditLoopTest, SaveStoresTheFormUpperCasedAndTrimmed) {
   open(5);
   const std::string idx_before = bytes("RECORD.IDX");
   const std::string c_before = bytes("C.IDX");
-  type("Cessna 172\r");      // field 1, typed from its first cell
-  type(" 2");                // Engines: full after two characters, so it ends by itself
-  ext(sc::ctrl_end);         // Model #: cleared
+  type("Cessna 172\r");  // field 1, typed from its first cell
+  type(" 2");            // Engines: full after two characters, so it ends by itself
+  ext(sc::ctrl_end);     // Model #: cleared
   type("\r");
   ext(sc::page_down);
-  type("\r");                // past field 20: the end-of-edit window
+  type("\r");  // past field 20: the end-of-edit window
   fkey(1);
   editor::edit_record(ctx, st, es, 5, false);
 
-  std::map<int, std::string> expected{{1, "CESSNA 172"}, {2, "2"}, {5, "1200"}, {7, "CESSNA"}, {19, "CLUB AIRCRAFT"}};
+  std::map<int, std::string> expected{
+      {1, "CESSNA 172"}, {2, "2"}, {5, "1200"}, {7, "CESSNA"}, {19, "CLUB AIRCRAFT"}};
   EXPECT_EQ(slot(3), slot_bytes(expected)) << "record 5 lives in slot 3";
   EXPECT_EQ(bytes("AIRCRAFT.DAT").size(), 5u * store::record_length) << "no slot is added";
   EXPECT_EQ(bytes("RECORD.IDX"), idx_before);
@@ -131,10 +132,10 @@ TEST_F(EditLoopTest, EndOfEditWindow) {
   open(5);
   ext(sc::page_down);
   type("\r");
-  type("x");           // not a choice: a tone, nothing else
-  ext(sc::down);       // nor is an extended key
-  fkey(2);             // edit again from field 1
-  type("BEECH\r");     // the form keeps this
+  type("x");        // not a choice: a tone, nothing else
+  ext(sc::down);    // nor is an extended key
+  fkey(2);          // edit again from field 1
+  type("BEECH\r");  // the form keeps this
   ext(sc::page_down);
   type("\r");
   fkey(1);
@@ -181,9 +182,9 @@ TEST_F(EditLoopTest, WindowChoicesOnTheFiles) {
 TEST_F(EditLoopTest, RenameKeepsLetterIndexesInStep) {
   struct Case {
     const char* what;
-    std::string name;                    // typed into field 1 of record 5
-    std::vector<int> c_idx;              // C.IDX afterwards
-    std::string new_index;               // the index that lists 5 afterwards
+    std::string name;        // typed into field 1 of record 5
+    std::vector<int> c_idx;  // C.IDX afterwards
+    std::string new_index;   // the index that lists 5 afterwards
     std::vector<int> new_entries;
   };
   const std::vector<Case> cases = {
@@ -194,8 +195,10 @@ TEST_F(EditLoopTest, RenameKeepsLetterIndexesInStep) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    make_data_base({
-        {9, {{1, "CESSNA 150"}}}, {5, {{1, "CESSNA 172"}}}, {12, {{1, "CITATION"}}}, {3, {{1, "PIPER CUB"}}}});
+    make_data_base({{9, {{1, "CESSNA 150"}}},
+                    {5, {{1, "CESSNA 172"}}},
+                    {12, {{1, "CITATION"}}},
+                    {3, {{1, "PIPER CUB"}}}});
     std::filesystem::remove(file("2.IDX"));
     open(5);
     type(k.name + "\r");

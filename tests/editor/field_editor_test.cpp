@@ -19,7 +19,9 @@ Keys t(std::string_view s) {
   for (char ch : s) k.push_back({static_cast<uint8_t>(ch), 0});
   return k;
 }
-Keys x(uint8_t scan_code, int times = 1) { return Keys(static_cast<std::size_t>(times), Key{0, scan_code}); }
+Keys x(uint8_t scan_code, int times = 1) {
+  return Keys(static_cast<std::size_t>(times), Key{0, scan_code});
+}
 Keys operator+(Keys a, const Keys& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -39,7 +41,8 @@ class FieldEditorTest : public EditorTest {
       backend.key(k.ascii, k.scan);
     }
     backend.cursor_at.clear();
-    return editor::edit_field(ctx, es, row, column, width, shown.substr(0, static_cast<std::size_t>(width) + 1));
+    return editor::edit_field(ctx, es, row, column, width,
+                              shown.substr(0, static_cast<std::size_t>(width) + 1));
   }
   // The field cell the cursor was on when the n-th key (from 1) was taken.
   int cell_at_key(std::size_t n) const {
@@ -52,7 +55,7 @@ class FieldEditorTest : public EditorTest {
 struct KeyCase {
   const char* what;
   int width;
-  std::string shown;   // the field's cells, the cell after them and beyond
+  std::string shown;  // the field's cells, the cell after them and beyond
   Keys keys;
   std::string screen;  // the same cells afterwards
   int cursor_cell;     // the cell the cursor was on when the last key came
@@ -63,15 +66,16 @@ TEST_F(FieldEditorTest, KeysActOnTheFieldText) {
   const std::string cessna = padded("CESSNA 172", 21);
   const std::vector<KeyCase> cases = {
       {"typing on the first cell starts a new text", 20, cessna, t("P") + enter, padded("P", 21), 2, "P"},
-      {"typing on a later cell overwrites", 20, cessna, x(sc::right, 2) + t("R") + enter, padded("CERSNA 172", 21),
-       4, padded("CERSNA 172", 20)},
+      {"typing on a later cell overwrites", 20, cessna, x(sc::right, 2) + t("R") + enter,
+       padded("CERSNA 172", 21), 4, padded("CERSNA 172", 20)},
       {"right stops on the last cell of an untyped field", 20, cessna, x(sc::right, 25) + enter, cessna, 20,
        padded("CESSNA 172", 20)},
       {"end goes to the last cell of an untyped field", 20, cessna, x(sc::end) + enter, cessna, 20,
        padded("CESSNA 172", 20)},
-      {"end and right stop before the last typed character", 20, cessna, t("PIPER") + x(sc::end) + x(sc::right) + enter,
-       padded("PIPER", 21), 4, "PIPER"},
-      {"after typing the cursor is past the text", 20, cessna, t("PIPER") + enter, padded("PIPER", 21), 6, "PIPER"},
+      {"end and right stop before the last typed character", 20, cessna,
+       t("PIPER") + x(sc::end) + x(sc::right) + enter, padded("PIPER", 21), 4, "PIPER"},
+      {"after typing the cursor is past the text", 20, cessna, t("PIPER") + enter, padded("PIPER", 21), 6,
+       "PIPER"},
       {"left stops on the first cell", 20, cessna, x(sc::right) + x(sc::left, 3) + enter, cessna, 1,
        padded("CESSNA 172", 20)},
       {"home goes to the first cell", 20, cessna, x(sc::right, 5) + x(sc::home) + enter, cessna, 1,
@@ -79,23 +83,24 @@ TEST_F(FieldEditorTest, KeysActOnTheFieldText) {
       {"backspace removes the character left of the cursor", 7, "ABCDEFG ", x(sc::right, 4) + t("\b") + enter,
        "ABCEFG  ", 4, "ABCEFG "},
       {"backspace on the first cell does nothing", 7, "ABCDEFG ", t("\b") + enter, "ABCDEFG ", 1, "ABCDEFG"},
-      {"del removes the character under the cursor", 5, "ABCDE ", x(sc::right, 2) + x(sc::del) + enter, "ABDE  ", 3,
-       "ABDE "},
+      {"del removes the character under the cursor", 5, "ABCDE ", x(sc::right, 2) + x(sc::del) + enter,
+       "ABDE  ", 3, "ABDE "},
       {"ctrl+end clears from the cursor to the end", 5, "ABCDE ", x(sc::right, 2) + x(sc::ctrl_end) + enter,
        "AB    ", 3, "AB"},
       {"function keys, tab and other control characters are ignored", 5, "ABCDE ",
        t("\xC9") + t("\t") + t("\x7F") + t("\x01") + enter, "ABCDE ", 1, "ABCDE"},
-      {"characters past the last cell are ignored", 5, "VWXYZ #", t("ABCDEFG") + enter, "ABCDE #", 6, "ABCDE"},
+      {"characters past the last cell are ignored", 5, "VWXYZ #", t("ABCDEFG") + enter, "ABCDE #", 6,
+       "ABCDE"},
       {"backspace just past the last cell removes the last character", 5, "VWXYZ #", t("ABCDE\b") + enter,
        "ABCD  #", 5, "ABCD"},
       // The cursor can go two cells past an untyped field; nothing there may touch the text or the row.
       {"keys two cells past the field leave the text alone", 5, "ABCDE #",
        x(sc::ctrl_right) + t("\b") + x(sc::del) + x(sc::ctrl_end) + t("Z") + enter, "ABCDE #", 7, "ABCDE"},
-      {"end on a one-character text stays on the first cell", 5, "VWXYZ ", t("A") + x(sc::end) + t("X") + enter,
-       "X     ", 2, "X"},
+      {"end on a one-character text stays on the first cell", 5, "VWXYZ ",
+       t("A") + x(sc::end) + t("X") + enter, "X     ", 2, "X"},
       {"the text length never falls below nothing", 5, "ABCDE ", x(sc::del, 8) + enter, "      ", 1, ""},
-      {"typing after the text was emptied starts again", 5, "ABCDE ", x(sc::del, 8) + t("Q") + enter, "Q     ", 2,
-       "Q"},
+      {"typing after the text was emptied starts again", 5, "ABCDE ", x(sc::del, 8) + t("Q") + enter,
+       "Q     ", 2, "Q"},
   };
   for (const KeyCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -224,8 +229,11 @@ TEST_F(FieldEditorTest, UnchangedLocksShowNothing) {
 }
 
 TEST(PrintBarText, LeavesOutTheBars) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"x|Prior line.|  ", "xPrior line.  "}, {"ab|c", "abc"}, {"a|bc|", "abc"}, {"|", ""}, {"plain", "plain"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"x|Prior line.|  ", "xPrior line.  "},
+                                                                  {"ab|c", "abc"},
+                                                                  {"a|bc|", "abc"},
+                                                                  {"|", ""},
+                                                                  {"plain", "plain"}};
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);
     console::HeadlessConsole hc;

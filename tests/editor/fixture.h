@@ -27,7 +27,7 @@ class RecordingBackend : public console::HeadlessBackend {
  public:
   static constexpr uint8_t lock_marker = 0xFE;
   const console::Console* con = nullptr;
-  std::deque<uint8_t> lock_changes;           // flags for each marker, in order
+  std::deque<uint8_t> lock_changes;            // flags for each marker, in order
   std::vector<std::pair<int, int>> cursor_at;  // (row, column) when each key was taken
   std::vector<std::string> indicator_at;       // row 25, columns 73..79 when each key was taken
   std::vector<console::Screen> screen_at;      // the whole screen when each key was taken
@@ -82,7 +82,8 @@ inline std::string index_bytes(const std::vector<int>& entries) {
 inline std::vector<int> index_entries(const std::string& bytes) {
   std::vector<int> out;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+    out.push_back(
+        static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
   }
   return out;
 }
@@ -118,7 +119,8 @@ class EditorTest : public ::testing::Test {
     backend.con = &con;
     con.backend = &backend;
     con.printer = &printer;
-    for (int n = 1; n <= 9; ++n) console::set_function_key(con, n, std::string(1, static_cast<char>(200 + n)));
+    for (int n = 1; n <= 9; ++n)
+      console::set_function_key(con, n, std::string(1, static_cast<char>(200 + n)));
     char templ[] = "/tmp/editor_test_XXXXXX";
     dir = mkdtemp(templ);
     ctx.params.aircraft_path = dir.string() + "/";
@@ -196,7 +198,8 @@ class EditorTest : public ::testing::Test {
   // Every file of the directory with its bytes.
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out[e.path().filename().string()] = bytes_of(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      out[e.path().filename().string()] = bytes_of(e.path());
     return out;
   }
 
@@ -209,7 +212,9 @@ class EditorTest : public ::testing::Test {
   }
 };
 
-inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+inline std::string blanks(int n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
 inline std::string padded(std::string s, int width) {
   s.resize(static_cast<std::size_t>(width), ' ');
   return s;

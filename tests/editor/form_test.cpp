@@ -69,7 +69,7 @@ TEST_F(FormTest, ShowRecordAndClearIt) {
   r.fields[0] = padded("SKYHAWK N1190F", 20);
   r.fields[1] = "2 ";
   r.fields[8] = std::string(1, '\xFF');  // the empty-field mark
-  r.fields[15] = "12345678901234";           // longer than its 10 cells
+  r.fields[15] = "12345678901234";       // longer than its 10 cells
   console::move_cursor(con, 7, 13);
   console::write_text(con, "XXXXXXXXXXXXXXXXXXXXXXXXX");
   editor::show_record(ctx, 7, r);

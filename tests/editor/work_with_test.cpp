@@ -25,11 +25,13 @@ class WorkWithTest : public EditorTest {
   }
   void run() { editor::work_with_records(ctx, st, es); }
   // The screen when the key with that index (from `scripted`) came.
-  const console::Screen& at_key(int index) const { return backend.screen_at.at(static_cast<std::size_t>(index)); }
+  const console::Screen& at_key(int index) const {
+    return backend.screen_at.at(static_cast<std::size_t>(index));
+  }
   int record_index_entry(int n) const { return entries("RECORD.IDX").at(static_cast<std::size_t>(n - 1)); }
   std::string slot(int s) const {
-    return bytes("AIRCRAFT.DAT").substr(static_cast<std::size_t>((s - 1) * store::record_length),
-                                        store::record_length);
+    return bytes("AIRCRAFT.DAT")
+        .substr(static_cast<std::size_t>((s - 1) * store::record_length), store::record_length);
   }
   // Leaves the edit loop of the record on the form through the end-of-edit window with a save.
   void save_from_field() {
@@ -65,13 +67,16 @@ TEST_F(WorkWithTest, HelpCaptionGoesAwayOnAnyKeyAndHelpBringsItBack) {
   type("\x1B");
   run();
   EXPECT_EQ(tones_of(100), 1);
-  EXPECT_EQ(screen_cells(at_key(1), 23, 65, 10), std::string(10, '\xCD')) << "stays away after an invalid key";
+  EXPECT_EQ(screen_cells(at_key(1), 23, 65, 10), std::string(10, '\xCD'))
+      << "stays away after an invalid key";
   for (int k : {any_key, any_key2}) {
     SCOPED_TRACE(k);
     const console::Screen& s = at_key(k);
     EXPECT_EQ(screen_cells(s, 1, 30, 11), " HELP WITH ");
-    EXPECT_EQ(screen_cells(s, 19, 5, 70), " Selection F1 allows you to PULL and VIEW an existing AIRCRAFT record.");
-    EXPECT_EQ(screen_cells(s, 22, 5, 73), " Either option will enter the REVIEW/EDIT module for amending a record.  ");
+    EXPECT_EQ(screen_cells(s, 19, 5, 70),
+              " Selection F1 allows you to PULL and VIEW an existing AIRCRAFT record.");
+    EXPECT_EQ(screen_cells(s, 22, 5, 73),
+              " Either option will enter the REVIEW/EDIT module for amending a record.  ");
     EXPECT_EQ(screen_cells(s, 23, 65, 9), " Any Key ");
   }
   for (int k : {after_question, after_slash}) {
