@@ -30,17 +30,28 @@ struct NavCodes {
 
 NavCodes nav_codes(Key k) {
   switch (k) {
-    case Key::home: return {scan::home, 119, 151};
-    case Key::up: return {scan::up, 141, 152};
-    case Key::page_up: return {scan::page_up, 132, 153};
-    case Key::left: return {scan::left, scan::ctrl_left, 155};
-    case Key::right: return {scan::right, scan::ctrl_right, 157};
-    case Key::end: return {scan::end, scan::ctrl_end, 159};
-    case Key::down: return {scan::down, 145, 160};
-    case Key::page_down: return {scan::page_down, 118, 161};
-    case Key::ins: return {scan::ins, 146, 162};
-    case Key::del: return {scan::del, 147, 163};
-    default: return {0, 0, 0};
+    case Key::home:
+      return {scan::home, 119, 151};
+    case Key::up:
+      return {scan::up, 141, 152};
+    case Key::page_up:
+      return {scan::page_up, 132, 153};
+    case Key::left:
+      return {scan::left, scan::ctrl_left, 155};
+    case Key::right:
+      return {scan::right, scan::ctrl_right, 157};
+    case Key::end:
+      return {scan::end, scan::ctrl_end, 159};
+    case Key::down:
+      return {scan::down, 145, 160};
+    case Key::page_down:
+      return {scan::page_down, 118, 161};
+    case Key::ins:
+      return {scan::ins, 146, 162};
+    case Key::del:
+      return {scan::del, 147, 163};
+    default:
+      return {0, 0, 0};
   }
 }
 
@@ -75,47 +86,88 @@ std::optional<RawKey> pc_key(SeqKey k, int mods) {
 // The key of the number in ESC [ n ~ (and rxvt's ESC [ n ^ / $ / @).
 SeqKey tilde_key(long n) {
   switch (n) {
-    case 1: return {Key::home};  // Linux console, tmux
-    case 2: return {Key::ins};
-    case 3: return {Key::del};
-    case 4: return {Key::end};  // Linux console, tmux
-    case 5: return {Key::page_up};
-    case 6: return {Key::page_down};
-    case 7: return {Key::home};  // rxvt
-    case 8: return {Key::end};   // rxvt
-    case 11: case 12: case 13: case 14: case 15: return {Key::f1, static_cast<int>(n - 10)};
-    case 17: case 18: case 19: case 20: case 21: return {Key::f1, static_cast<int>(n - 11)};
-    case 23: case 24: return {Key::f1, static_cast<int>(n - 12)};
-    default: return {};
+    case 1:
+      return {Key::home};  // Linux console, tmux
+    case 2:
+      return {Key::ins};
+    case 3:
+      return {Key::del};
+    case 4:
+      return {Key::end};  // Linux console, tmux
+    case 5:
+      return {Key::page_up};
+    case 6:
+      return {Key::page_down};
+    case 7:
+      return {Key::home};  // rxvt
+    case 8:
+      return {Key::end};  // rxvt
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return {Key::f1, static_cast<int>(n - 10)};
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return {Key::f1, static_cast<int>(n - 11)};
+    case 23:
+    case 24:
+      return {Key::f1, static_cast<int>(n - 12)};
+    default:
+      return {};
   }
 }
 
 // rxvt sends Shift+F3..Shift+F10 as ESC [ 25 ~ .. ESC [ 34 ~ (Shift+F1/F2 coincide with F11/F12).
 std::optional<int> rxvt_shifted_fn(long n) {
   switch (n) {
-    case 25: return 3;
-    case 26: return 4;
-    case 28: return 5;
-    case 29: return 6;
-    case 31: return 7;
-    case 32: return 8;
-    case 33: return 9;
-    case 34: return 10;
-    default: return std::nullopt;
+    case 25:
+      return 3;
+    case 26:
+      return 4;
+    case 28:
+      return 5;
+    case 29:
+      return 6;
+    case 31:
+      return 7;
+    case 32:
+      return 8;
+    case 33:
+      return 9;
+    case 34:
+      return 10;
+    default:
+      return std::nullopt;
   }
 }
 
 // The key of a final byte shared by the CSI and SS3 forms (cursor keys, Home, End, F1..F4).
 SeqKey letter_key(uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return {Key::up};
-    case 'B': return {Key::down};
-    case 'C': return {Key::right};
-    case 'D': return {Key::left};
-    case 'H': return {Key::home};
-    case 'F': return {Key::end};
-    case 'P': case 'Q': case 'R': case 'S': return {Key::f1, final_byte - 'P' + 1};
-    default: return {};
+    case 'A':
+      return {Key::up};
+    case 'B':
+      return {Key::down};
+    case 'C':
+      return {Key::right};
+    case 'D':
+      return {Key::left};
+    case 'H':
+      return {Key::home};
+    case 'F':
+      return {Key::end};
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return {Key::f1, final_byte - 'P' + 1};
+    default:
+      return {};
   }
 }
 
@@ -139,7 +191,9 @@ std::optional<std::vector<long>> parse_params(const std::string& s) {
   return params;
 }
 
-int modifier_bits(long param) { return param >= 1 ? static_cast<int>(param - 1) : 0; }
+int modifier_bits(long param) {
+  return param >= 1 ? static_cast<int>(param - 1) : 0;
+}
 
 }  // namespace
 
@@ -164,7 +218,9 @@ void KeyDecoder::feed(std::string_view bytes, double now_seconds) {
 void KeyDecoder::flush_pending(double now_seconds) {
   if (state_ == State::ground || now_seconds - last_byte_ < escape_timeout) return;
   switch (state_) {
-    case State::escape: emit({27, scan::escape}); break;
+    case State::escape:
+      emit({27, scan::escape});
+      break;
     case State::escape_escape:
       emit({27, scan::escape});
       emit({27, scan::escape});
@@ -173,7 +229,8 @@ void KeyDecoder::flush_pending(double now_seconds) {
       // "ESC O" with nothing after it is Alt+Shift+O.
       if (seq_.empty() && !alt_) emit({0, letter_scan['O' - 'A']});
       break;
-    default: break;  // an unfinished sequence or character is dropped whole
+    default:
+      break;  // an unfinished sequence or character is dropped whole
   }
   reset();
 }
@@ -201,7 +258,9 @@ void KeyDecoder::alt_key(uint8_t b) {
 
 void KeyDecoder::byte(uint8_t b) {
   switch (state_) {
-    case State::ground: ground_byte(b); return;
+    case State::ground:
+      ground_byte(b);
+      return;
 
     case State::escape:
       if (b == '[') {
@@ -237,8 +296,10 @@ void KeyDecoder::byte(uint8_t b) {
       if (seq_.empty() && b == '[') {
         state_ = State::csi_linux_f;
       } else if (b >= 0x30 && b <= 0x3f) {
-        if (seq_.size() < 32) seq_.push_back(static_cast<char>(b));
-        else seq_ = "!";  // far too long for a key: read to its end, then drop it
+        if (seq_.size() < 32)
+          seq_.push_back(static_cast<char>(b));
+        else
+          seq_ = "!";  // far too long for a key: read to its end, then drop it
       } else if ((b >= 0x40 && b <= 0x7e) || b == '$') {
         // '$' is an intermediate byte for ECMA-48, but rxvt ends its Shift sequences with it.
         finish_csi(b);
@@ -332,8 +393,14 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
   const int extra = alt_ ? mod_alt : 0;
   std::optional<RawKey> key;
   switch (final_byte) {
-    case '~': case '^': case '$': case '@': {
-      int mods = final_byte == '^' ? mod_ctrl : final_byte == '$' ? mod_shift : final_byte == '@' ? mod_ctrl | mod_shift : 0;
+    case '~':
+    case '^':
+    case '$':
+    case '@': {
+      int mods = final_byte == '^'   ? mod_ctrl
+                 : final_byte == '$' ? mod_shift
+                 : final_byte == '@' ? mod_ctrl | mod_shift
+                                     : 0;
       if (final_byte == '~' && p.size() >= 2) mods = modifier_bits(p[1]);
       if (auto fn = rxvt_shifted_fn(p[0])) {
         key = pc_key({Key::f1, *fn}, mods | mod_shift | extra);
@@ -345,8 +412,12 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
     case 'Z':
       if (p.size() == 1 && p[0] < 0) key = RawKey{0, 15};  // Shift+Tab
       break;
-    case 'a': case 'b': case 'c': case 'd':  // rxvt Shift+cursor keys
-      if (p.size() == 1 && p[0] < 0) key = pc_key(letter_key(static_cast<uint8_t>(final_byte - 'a' + 'A')), mod_shift | extra);
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt Shift+cursor keys
+      if (p.size() == 1 && p[0] < 0)
+        key = pc_key(letter_key(static_cast<uint8_t>(final_byte - 'a' + 'A')), mod_shift | extra);
       break;
     default:
       // ESC [ A, ESC [ 1 ; 5 D, ESC [ 1 ; 2 P ...: the first number, when present, is 1.

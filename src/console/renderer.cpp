@@ -20,9 +20,13 @@ std::string cup(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
-const std::string& shorter(const std::string& a, const std::string& b) { return b.size() < a.size() ? b : a; }
+const std::string& shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
 
-bool block_shape(const Screen& s) { return s.cursor_start <= 3; }
+bool block_shape(const Screen& s) {
+  return s.cursor_start <= 3;
+}
 
 }  // namespace
 
@@ -31,10 +35,13 @@ int Renderer::ansi_foreground(uint8_t attr) {
   return fg < 8 ? 30 + pc_to_ansi[fg] : 90 + pc_to_ansi[fg - 8];
 }
 
-int Renderer::ansi_background(uint8_t attr) { return 40 + pc_to_ansi[(attr >> 4) & 7]; }
+int Renderer::ansi_background(uint8_t attr) {
+  return 40 + pc_to_ansi[(attr >> 4) & 7];
+}
 
 std::string Renderer::full_sgr(uint8_t attr) {
-  std::string s = "\x1b[0;" + std::to_string(ansi_foreground(attr)) + ";" + std::to_string(ansi_background(attr));
+  std::string s =
+      "\x1b[0;" + std::to_string(ansi_foreground(attr)) + ";" + std::to_string(ansi_background(attr));
   if (attr & 0x80) s += ";5";
   return s + "m";
 }
@@ -86,7 +93,8 @@ std::string Renderer::move(Pos to) const {
   // From column 1 after a carriage return, or straight from where the cursor stands.
   std::string horizontal = "\r" + forward(to.row, 1, to.col);
   if (cursor_.col != 0) {
-    std::string direct = to.col >= cursor_.col ? forward(to.row, cursor_.col, to.col) : csi(cursor_.col - to.col, 'D');
+    std::string direct =
+        to.col >= cursor_.col ? forward(to.row, cursor_.col, to.col) : csi(cursor_.col - to.col, 'D');
     horizontal = shorter(horizontal, direct);
   }
   return shorter(best, vertical + horizontal);
@@ -126,8 +134,10 @@ std::string Renderer::render(const Screen& screen) {
   if (visible) {
     const bool block = block_shape(screen);
     if (style_ != CursorStyle::none && (!shape_known_ || block != block_cursor_)) {
-      if (style_ == CursorStyle::linux_console) out += block ? "\x1b[?6c" : "\x1b[?2c";
-      else out += block ? "\x1b[1 q" : "\x1b[3 q";
+      if (style_ == CursorStyle::linux_console)
+        out += block ? "\x1b[?6c" : "\x1b[?2c";
+      else
+        out += block ? "\x1b[1 q" : "\x1b[3 q";
       block_cursor_ = block;
       shape_known_ = true;
     }

@@ -40,7 +40,7 @@ struct TerminalState {
 
 TerminalState g;
 
-constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
+constexpr int handled_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,  SIGBUS, SIGFPE,
                                    SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
 struct sigaction previous[std::size(handled_signals)];
 
@@ -87,7 +87,9 @@ void take_terminal() {
   g.raw_active = 1;
 }
 
-void restore_at_exit() { restore_terminal(); }
+void restore_at_exit() {
+  restore_terminal();
+}
 
 // SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals: restore, then die of the signal.
 void on_fatal_signal(int sig) {
@@ -137,18 +139,29 @@ void install_handlers() {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     switch (sig) {
-      case SIGTSTP: sa.sa_handler = on_stop; break;
-      case SIGCONT: sa.sa_handler = on_continue; break;
-      case SIGWINCH: sa.sa_handler = on_resize; break;
-      case SIGPIPE: sa.sa_handler = SIG_IGN; break;  // a closed printer pipe is an error, not death
-      default: sa.sa_handler = on_fatal_signal; break;
+      case SIGTSTP:
+        sa.sa_handler = on_stop;
+        break;
+      case SIGCONT:
+        sa.sa_handler = on_continue;
+        break;
+      case SIGWINCH:
+        sa.sa_handler = on_resize;
+        break;
+      case SIGPIPE:
+        sa.sa_handler = SIG_IGN;
+        break;  // a closed printer pipe is an error, not death
+      default:
+        sa.sa_handler = on_fatal_signal;
+        break;
     }
     ::sigaction(sig, &sa, &previous[i]);
   }
 }
 
 void uninstall_handlers() {
-  for (std::size_t i = 0; i < std::size(handled_signals); ++i) ::sigaction(handled_signals[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < std::size(handled_signals); ++i)
+    ::sigaction(handled_signals[i], &previous[i], nullptr);
 }
 
 // The terminal went away (end of input, I/O error): end as a hang-up does.
@@ -175,8 +188,8 @@ bool terminal_size(int& rows, int& cols) {
 
 // The notice for a small terminal, its words wrapped to the width.
 std::string small_notice(int rows, int cols) {
-  const std::string text = "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(cols) + " x " +
-                           std::to_string(rows) + ")";
+  const std::string text = "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(cols) +
+                           " x " + std::to_string(rows) + ")";
   std::string out = "\x1b[0m\x1b[H\x1b[2J";
   std::string line;
   int row = 1;
@@ -204,9 +217,11 @@ TerminalBackend::TerminalBackend() {
   if (g.owned) throw TerminalError("the terminal is already in use");
   g.in = 0;
   g.out = 1;
-  if (::tcgetattr(g.in, &g.saved) != 0) throw TerminalError(std::string("cannot read the terminal modes: ") + std::strerror(errno));
+  if (::tcgetattr(g.in, &g.saved) != 0)
+    throw TerminalError(std::string("cannot read the terminal modes: ") + std::strerror(errno));
   g.raw = g.saved;
-  g.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  g.raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   g.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   g.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   g.raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -228,7 +243,8 @@ TerminalBackend::TerminalBackend() {
   speaker_ = virtual_console_ && ::ioctl(g.out, KIOCSOUND, 0) == 0;
   g.speaker = speaker_;
 
-  if (::pipe2(g.wake, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError(std::string("cannot create a pipe: ") + std::strerror(errno));
+  if (::pipe2(g.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw TerminalError(std::string("cannot create a pipe: ") + std::strerror(errno));
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     std::atexit(restore_at_exit);
@@ -261,7 +277,8 @@ void TerminalBackend::finish(const Screen& screen, bool keep_screen) {
   for (int r = 1; r <= screen_rows; ++r) {
     int end = screen_cols;
     while (end > 0 && blank(screen.at(r, end).ch)) --end;
-    for (int c = 1; c <= end; ++c) rows[r - 1] += blank(screen.at(r, c).ch) ? " " : cp437_utf8(screen.at(r, c).ch);
+    for (int c = 1; c <= end; ++c)
+      rows[r - 1] += blank(screen.at(r, c).ch) ? " " : cp437_utf8(screen.at(r, c).ch);
     if (end > 0) {
       if (last < 0) first = r - 1;
       last = r - 1;
@@ -384,8 +401,10 @@ bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at
     // While stopped or in the background the terminal is not ours: only the wake-up pipe counts.
     const int r = ::ppoll(g.raw_active ? fds : fds + 1, g.raw_active ? 2 : 1, tsp, nullptr);
     if (r > 0 && g.raw_active) {
-      if (fds[0].revents & POLLIN) read_input(seconds());
-      else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
+      if (fds[0].revents & POLLIN)
+        read_input(seconds());
+      else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+        hang_up();
     }
     now = seconds();
     decoder_.flush_pending(now);
@@ -433,7 +452,9 @@ void TerminalBackend::sound(std::deque<RawKey>& queue, int hz, double secs) {
   if (audible) ::ioctl(g.out, KIOCSOUND, 0);
 }
 
-void TerminalBackend::bell() { write_out("\a"); }
+void TerminalBackend::bell() {
+  write_out("\a");
+}
 
 int TerminalBackend::exec_program(const std::string& host_path) {
   restore_terminal();

@@ -36,7 +36,9 @@ struct Case {
   std::vector<RawKey> keys;
 };
 
-constexpr RawKey ext(uint8_t scan) { return {0, scan}; }
+constexpr RawKey ext(uint8_t scan) {
+  return {0, scan};
+}
 
 TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
   const std::vector<Case> cases = {
@@ -84,8 +86,15 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       // Alt+letter is ESC + letter: the PC Alt scan codes, either case.
       {"Alt+Q", "\x1bq", {ext(16)}},
       {"Alt+M", "\x1bm", {ext(50)}},
-      {"Alt+Shift+A", "\x1b" "A", {ext(30)}},
-      {"Alt+1, Alt+0", "\x1b" "1\x1b" "0", {ext(120), ext(129)}},
+      {"Alt+Shift+A",
+       "\x1b"
+       "A",
+       {ext(30)}},
+      {"Alt+1, Alt+0",
+       "\x1b"
+       "1\x1b"
+       "0",
+       {ext(120), ext(129)}},
       {"Alt+Backspace", "\x1b\x7f", {ext(14)}},
       // Single bytes (raw mode: Ctrl+C is a key, not a signal).
       {"Ctrl+C", "\x03", {{3, 46}}},
@@ -110,17 +119,29 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
 TEST(KeyDecoder, UnknownInputIsDroppedWhole) {
   const std::vector<Case> cases = {
       {"unknown tilde number", "\x1b[99~a", {{'a', 0}}},
-      {"SGR mouse report", "\x1b[<0;10;5M" "b", {{'b', 0}}},
+      {"SGR mouse report",
+       "\x1b[<0;10;5M"
+       "b",
+       {{'b', 0}}},
       {"bracketed paste markers", "\x1b[200~\x1b[201~", {}},
       {"focus in", "\x1b[I", {}},
       {"keypad 5 (begin)", "\x1b[E", {}},
       {"kitty key report", "\x1b[97;5u", {}},
-      {"intermediate byte", "\x1b[2 q" "c", {{'c', 0}}},
+      {"intermediate byte",
+       "\x1b[2 q"
+       "c",
+       {{'c', 0}}},
       {"an overlong sequence", "\x1b[" + std::string(100, '1') + "~d", {{'d', 0}}},
       {"sequence cut by a new one", "\x1b[1;\x1b[A", {{0, 72}}},
       {"Alt with punctuation", "\x1b;", {}},
-      {"stray continuation byte", "\x80" "e", {{'e', 0}}},
-      {"broken UTF-8 character", "\xc3" "f", {{'f', 0}}},
+      {"stray continuation byte",
+       "\x80"
+       "e",
+       {{'e', 0}}},
+      {"broken UTF-8 character",
+       "\xc3"
+       "f",
+       {{'f', 0}}},
       {"no code page 437 glyph", "\xe2\x82\xac\xf0\x9f\x98\x80", {}},
       {"unfinished sequence at the timeout", "\x1b[1;5", {}},
   };

@@ -48,8 +48,10 @@ struct ModelTerminal {
         col = 1;
         ++i;
       } else if (b == '\n') {
-        if (row == rows) errors.push_back("line feed on the last row scrolls");
-        else ++row;
+        if (row == rows)
+          errors.push_back("line feed on the last row scrolls");
+        else
+          ++row;
         ++i;
       } else if (b < 0x20 || b == 0x7f) {
         errors.push_back("control byte " + std::to_string(b));
@@ -117,18 +119,27 @@ struct ModelTerminal {
       for (TCell& c : cells) c = TCell{" ", fg, bg, blink, false};
     } else if (key == "m") {
       for (int v : params) {
-        if (v <= 0) fg = 39, bg = 49, blink = false;
-        else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) fg = v;
-        else if (v >= 40 && v <= 47) bg = v;
-        else if (v == 5) blink = true;
-        else if (v == 25) blink = false;
-        else errors.push_back("SGR " + std::to_string(v));
+        if (v <= 0)
+          fg = 39, bg = 49, blink = false;
+        else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97))
+          fg = v;
+        else if (v >= 40 && v <= 47)
+          bg = v;
+        else if (v == 5)
+          blink = true;
+        else if (v == 25)
+          blink = false;
+        else
+          errors.push_back("SGR " + std::to_string(v));
       }
     } else if (key == "?h" || key == "?l") {
       for (int v : params) {
-        if (v == 7) autowrap = final_byte == 'h';
-        else if (v == 25) cursor_visible = final_byte == 'h';
-        else errors.push_back("private mode " + std::to_string(v));
+        if (v == 7)
+          autowrap = final_byte == 'h';
+        else if (v == 25)
+          cursor_visible = final_byte == 'h';
+        else
+          errors.push_back("private mode " + std::to_string(v));
       }
     } else if (key == "l" && params[0] == 20) {
       // line feed mode off: LF moves down only
@@ -150,8 +161,12 @@ struct ModelTerminal {
 
 // The ANSI colours of the PC colours: blue is ANSI 4, red ANSI 1, brown ANSI 3, 8..15 bright.
 constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-int expected_fg(uint8_t attr) { return ((attr & 8) ? 90 : 30) + ansi_of_pc[attr & 7]; }
-int expected_bg(uint8_t attr) { return 40 + ansi_of_pc[(attr >> 4) & 7]; }
+int expected_fg(uint8_t attr) {
+  return ((attr & 8) ? 90 : 30) + ansi_of_pc[attr & 7];
+}
+int expected_bg(uint8_t attr) {
+  return 40 + ansi_of_pc[(attr >> 4) & 7];
+}
 
 // Every cell of the model shows what the screen holds, and the cursor agrees.
 void expect_shows(ModelTerminal& t, const Screen& s) {
@@ -163,7 +178,9 @@ void expect_shows(ModelTerminal& t, const Screen& s) {
       const ModelTerminal::TCell& tc = t.at(r, c);
       if (tc.glyph != console::cp437_utf8(cell.ch) || tc.fg != expected_fg(cell.attr) ||
           tc.bg != expected_bg(cell.attr) || tc.blink != ((cell.attr & 0x80) != 0)) {
-        if (++bad <= 3) ADD_FAILURE() << "cell " << r << "," << c << " shows '" << tc.glyph << "' " << tc.fg << "/" << tc.bg;
+        if (++bad <= 3)
+          ADD_FAILURE() << "cell " << r << "," << c << " shows '" << tc.glyph << "' " << tc.fg << "/"
+                        << tc.bg;
       }
     }
   }
@@ -174,17 +191,20 @@ void expect_shows(ModelTerminal& t, const Screen& s) {
   }
 }
 
-Screen blank_screen() { return Screen{}; }
+Screen blank_screen() {
+  return Screen{};
+}
 
 TEST(Renderer, EveryCodeAndColourShowsAsItsGlyphAndAnsiColour) {
   Screen s = blank_screen();
-  for (int i = 0; i < 256; ++i) s.cells[static_cast<std::size_t>(i)] = Cell{static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+  for (int i = 0; i < 256; ++i)
+    s.cells[static_cast<std::size_t>(i)] = Cell{static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
   s.at(25, 80) = Cell{219, 0x4e};  // the bottom-right cell must not scroll the terminal
   Renderer r;
   ModelTerminal t;
   t.feed(r.render(s));
   expect_shows(t, s);
-  EXPECT_EQ(t.at(1, 2).glyph, "\u263a");  // code 1
+  EXPECT_EQ(t.at(1, 2).glyph, "\u263a");   // code 1
   EXPECT_EQ(t.at(2, 48).glyph, "\u2302");  // code 127
   EXPECT_EQ(t.at(25, 80).glyph, "\u2588");
 }
@@ -282,7 +302,8 @@ TEST(Renderer, RandomChangesKeepTheTerminalInStep) {
     for (int round = 0; round < 300 && !HasFailure(); ++round) {
       const int kind = pick(0, 9);
       if (kind == 0) {
-        for (Cell& c : s.cells) c = Cell{static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255))};
+        for (Cell& c : s.cells)
+          c = Cell{static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255))};
       } else if (kind == 1) {
         const int row = pick(1, 25);
         const uint8_t attr = static_cast<uint8_t>(pick(0, 255));
@@ -293,7 +314,8 @@ TEST(Renderer, RandomChangesKeepTheTerminalInStep) {
         r.invalidate();
       } else {
         for (int n = pick(1, 6); n > 0; --n) {
-          s.at(pick(1, 25), pick(1, 80)) = Cell{static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 3) * 16 + pick(0, 15))};
+          s.at(pick(1, 25), pick(1, 80)) =
+              Cell{static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 3) * 16 + pick(0, 15))};
         }
       }
       s.cursor_visible = pick(0, 1) == 1;

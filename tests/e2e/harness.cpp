@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,8 +74,8 @@ struct TerminalCallbacks {
 };
 
 namespace {
-VTermScreenCallbacks screen_callbacks = {
-    nullptr, nullptr, nullptr, &TerminalCallbacks::settermprop, nullptr, nullptr, nullptr, nullptr};
+VTermScreenCallbacks screen_callbacks = {nullptr, nullptr, nullptr, &TerminalCallbacks::settermprop,
+                                         nullptr, nullptr, nullptr, nullptr};
 }
 
 // ---- files ----
@@ -360,8 +360,8 @@ bool Terminal::cooked() const {
 }
 
 std::string Terminal::dump() const {
-  std::string s = "\n---- screen (cursor " + std::to_string(cursor_row()) + "," + std::to_string(cursor_col()) +
-                  (cursor_visible_ ? " shown" : " hidden") + ") ----\n";
+  std::string s = "\n---- screen (cursor " + std::to_string(cursor_row()) + "," +
+                  std::to_string(cursor_col()) + (cursor_visible_ ? " shown" : " hidden") + ") ----\n";
   for (int r = 1; r <= rows_; ++r) {
     std::string line = row(r);
     while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -54,8 +54,8 @@ std::string f(int n);  // F1..F12
 }  // namespace keys
 
 struct Options {
-  std::string cwd = ".";                // working directory of the program
-  std::vector<std::string> env;         // "NAME=value" added to (or replacing in) the environment
+  std::string cwd = ".";                 // working directory of the program
+  std::vector<std::string> env;          // "NAME=value" added to (or replacing in) the environment
   std::string program = VELAIR_PROGRAM;  // the built program
   int rows = 25, cols = 80;
   // Run the program in a process group of its own in the foreground, under a parent in the same

@@ -1,19 +1,18 @@
 // The program in a real terminal: start-up, leaving the terminal as it was on every way out, stops,
 // resizes, and keys as terminals send them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -38,15 +37,13 @@ char process_state(pid_t pid) {
 struct Running {
   e2e::TempDir dir;
   std::unique_ptr<Terminal> t;
-  explicit Running(e2e::Options o = {}) {
+  explicit Running(e2e::Options o = {}, const std::string& parm = default_parm) {
     std::filesystem::create_directories(dir.file("VLR/AIRCRAFT"));
-    e2e::write_file(dir.file("PARM.OVL"), default_parm);
+    e2e::write_file(dir.file("PARM.OVL"), parm);
     o.cwd = dir.path();
     t = std::make_unique<Terminal>(o);
   }
-  void to_menu() {
-    ASSERT_TRUE(t->wait_for_text(16, "6  EXIT TO DOS")) << t->dump();
-  }
+  void to_menu() { ASSERT_TRUE(t->wait_for_text(16, "6  EXIT TO DOS")) << t->dump(); }
 };
 
 TEST(Program, WithoutATerminalSaysSoInOneLineAndFails) {
@@ -74,7 +71,8 @@ TEST(Program, WithoutATerminalSaysSoInOneLineAndFails) {
     ::close(out[1]);
     std::string message;
     char buf[512];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;)
+      message.append(buf, static_cast<std::size_t>(n));
     const bool wrote_output = ::read(out[0], buf, sizeof buf) > 0;
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -144,7 +142,8 @@ TEST(Program, SignalsRestoreTheTerminal) {
     SCOPED_TRACE(strsignal(sig));
     Running run;
     Terminal& t = *run.t;
-    ASSERT_TRUE(t.wait_until([&] { return t.alt_screen() && !t.cooked() && t.bytes_received() > 200; })) << t.dump();
+    ASSERT_TRUE(t.wait_until([&] { return t.alt_screen() && !t.cooked() && t.bytes_received() > 200; }))
+        << t.dump();
     ::kill(t.pid(), sig);
     auto status = t.wait_exit();
     ASSERT_TRUE(status) << t.dump();
@@ -173,7 +172,8 @@ TEST(Program, StopGivesTheTerminalBackAndContinueRepaintsEverything) {
   // Back on a fresh alternate screen: everything on it was sent again.
   ASSERT_TRUE(t.wait_until([&] {
     return t.alt_screen() && !t.cooked() && t.row(16).find("6  EXIT TO DOS") != std::string::npos &&
-           t.row(1).find("VELAIR MODULE") != std::string::npos && t.row(19).find("\u255a") != std::string::npos;
+           t.row(1).find("VELAIR MODULE") != std::string::npos &&
+           t.row(19).find("\u255a") != std::string::npos;
   })) << t.dump();
   t.send("6");
   auto status = t.wait_exit();
@@ -216,8 +216,9 @@ TEST(Program, LauncherRunsInTheRestoredTerminal) {
     SCOPED_TRACE(executable ? "launcher runs" : "launcher not executable");
     Running run;
     std::filesystem::create_directories(run.dir.file("VLR"));
-    e2e::write_file(run.dir.file("VLR/VELAIR.EXE"),
-                    "#!/bin/sh\ncase \"$(stty -a)\" in *-icanon*) m=RAW;; *) m=COOKED;; esac\necho LAUNCHED $m\n");
+    e2e::write_file(
+        run.dir.file("VLR/VELAIR.EXE"),
+        "#!/bin/sh\ncase \"$(stty -a)\" in *-icanon*) m=RAW;; *) m=COOKED;; esac\necho LAUNCHED $m\n");
     ::chmod(run.dir.file("VLR/VELAIR.EXE").c_str(), executable ? 0755 : 0644);
     Terminal& t = *run.t;
     run.to_menu();
@@ -238,6 +239,29 @@ TEST(Program, LauncherRunsInTheRestoredTerminal) {
       ASSERT_TRUE(t.wait_exit()) << t.dump();
     }
   }
+}
+
+// PC colours reach the terminal as their ANSI colours: yellow (PC 14) on blue (PC 1) is bright
+// yellow (ANSI 11) on blue (ANSI 4); a foreground + 16 blinks.
+TEST(Program, ColoursOfTheParametersShowAsAnsiColours) {
+  std::string parm = default_parm;
+  parm.replace(parm.find(",15,0,"), 6, ",14,1,");
+  Running run({}, parm);
+  Terminal& t = *run.t;
+  run.to_menu();
+  if (HasFatalFailure()) return;
+  const e2e::CellInfo title = t.cell(1, 33);
+  EXPECT_EQ(title.text, "V");
+  EXPECT_EQ(title.fg, 11);
+  EXPECT_EQ(title.bg, 4);
+  EXPECT_FALSE(title.blink);
+  t.send("1");
+  ASSERT_TRUE(t.wait_for_text_at(1, 30, " WORK WITH ")) << t.dump();
+  const e2e::CellInfo pointer = t.cell(19, 25);
+  EXPECT_EQ(pointer.text, "\u25ba");
+  EXPECT_TRUE(pointer.blink);
+  EXPECT_EQ(pointer.fg, 11);
+  EXPECT_EQ(pointer.bg, 4);
 }
 
 // Function keys in the forms xterm, rxvt and the Linux console send reach the record editor as F1;
