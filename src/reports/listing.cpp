@@ -39,32 +39,19 @@ void place(std::string& line, int column, std::string_view text) {
   line.replace(at, std::min(text.size(), line.size() - at), text);
 }
 
-// A letter index held open for one letter of a report. The report leaves it through its own close
-// in the normal course; the destructor closes it only when an error is already unwinding the report.
+// A letter index held open for one letter of a report. An error that unwinds the report leaves the
+// closing to the record file itself.
 class LetterIndexFile {
  public:
   explicit LetterIndexFile(const std::string& dos_path) : file_(console::open_record_file(dos_path, 2)) {
     console::set_field_list(file_, {2});
   }
-  ~LetterIndexFile() {
-    if (file_.fd < 0) return;
-    try {
-      console::close_file(file_);
-    } catch (const console::Error&) {
-      // The error that is unwinding the report is the one the trap must see; a failing close of a
-      // file that was only read adds nothing to it.
-    }
-  }
-  LetterIndexFile(const LetterIndexFile&) = delete;
-  LetterIndexFile& operator=(const LetterIndexFile&) = delete;
-
   int16_t entry(long n) {
     console::read_record(file_, n);
     return console::bytes_to_int(file_.buffer);
   }
   void close() {
     if (file_.fd >= 0) console::close_file(file_);
-    file_.fd = -1;
   }
 
  private:
