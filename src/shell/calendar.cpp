@@ -9,14 +9,16 @@ namespace shell {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> month_names{"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                                       "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                                       "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+constexpr std::array<std::string_view, 12> month_names{"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                       "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                       "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
 // February is filled in by each check.
 constexpr std::array<int, 12> month_days{31, 0, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // The value of a part of the date text, rounded the way a real becomes an integer.
-int part_value(std::string_view text) { return static_cast<int>(std::nearbyint(console::text_value(text))); }
+int part_value(std::string_view text) {
+  return static_cast<int>(std::nearbyint(console::text_value(text)));
+}
 
 }  // namespace
 
@@ -54,6 +56,8 @@ bool apply_date(std::string_view today, std::string& date_text) {
   return true;
 }
 
-void update_date_text(ui::Context& ctx) { apply_date(console::today(ctx.con), ctx.date_text); }
+void update_date_text(ui::Context& ctx) {
+  apply_date(console::today(ctx.con), ctx.date_text);
+}
 
 }  // namespace shell

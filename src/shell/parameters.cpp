@@ -38,8 +38,9 @@ void load_parameters(ui::Context& ctx) {
   console::move_cursor(con, 12, 21);
   console::write_text(con, parameters_missing_notice);
   p = ui::Parameters{};
-  console::write_items(parameters_file, {p.suite_path, p.adv_path, p.fly_path, p.airport_path, p.aircraft_path,
-                                         p.owner_name, p.foreground, p.background, p.telephone});
+  console::write_items(parameters_file,
+                       {p.suite_path, p.adv_path, p.fly_path, p.airport_path, p.aircraft_path, p.owner_name,
+                        p.foreground, p.background, p.telephone});
 }
 
 }  // namespace shell

@@ -14,7 +14,7 @@ struct RunState {
   store::Store st;
   editor::EditorState editor;
   reports::ReportState reports;  // with the sort work arrays, made once for the run
-  int trap_depth = 0;  // disk reactions in progress, one inside the other
+  int trap_depth = 0;            // disk reactions in progress, one inside the other
 
   explicit RunState(console::Console& con) : ctx{con, {}, {}, {}} {}
   RunState(const RunState&) = delete;

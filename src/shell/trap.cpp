@@ -8,7 +8,9 @@ namespace shell {
 
 namespace {
 
-int16_t shown_number(int n) { return static_cast<int16_t>(std::clamp(n, -32768, 32767)); }
+int16_t shown_number(int n) {
+  return static_cast<int16_t>(std::clamp(n, -32768, 32767));
+}
 
 struct DepthGuard {
   int& depth;

@@ -28,7 +28,9 @@ void save_error(console::Console& c, int number, int line);
 // The fatal stop: the message on rows 12 and 13, the two tones, the scroll window reset.
 void show_fatal_screen(console::Console& c, int number, int line);
 [[noreturn]] void fatal_stop(console::Console& c, int number, int line);
-[[noreturn]] inline void fatal_stop(console::Console& c, const console::Error& e) { fatal_stop(c, e.number, e.line); }
+[[noreturn]] inline void fatal_stop(console::Console& c, const console::Error& e) {
+  fatal_stop(c, e.number, e.line);
+}
 
 // The disk reaction: the disk message for one second, then the disk notice (whose Y runs the
 // installation). A disk error raised inside the notice or the installation it started abandons that

@@ -2,12 +2,11 @@
 // aircraft directory, a full disk, a launcher directory that is not there, a printer whose reader
 // goes away. After each fault the data files are compared byte for byte with what they must hold.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -65,7 +64,8 @@ Files data_base(int count) {
   for (int i = 0; i < count; ++i) {
     const int number = i + 2;
     const char letter = static_cast<char>('A' + i % 26);
-    f["AIRCRAFT.DAT"] += slot({{1, std::string(1, letter) + "IRCRAFT " + std::to_string(number)}, {2, "1"}, {7, "MAKER"}});
+    f["AIRCRAFT.DAT"] +=
+        slot({{1, std::string(1, letter) + "IRCRAFT " + std::to_string(number)}, {2, "1"}, {7, "MAKER"}});
     record_index.push_back(number);  // record n in slot n
     letters[letter].push_back(number);
   }
@@ -82,7 +82,8 @@ Files files_in(const std::string& dir) {
   Files out;
   if (!std::filesystem::exists(dir)) return out;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.is_regular_file() && !e.is_symlink()) out[e.path().filename().string()] = e2e::read_file(e.path().string()).value_or("");
+    if (e.is_regular_file() && !e.is_symlink())
+      out[e.path().filename().string()] = e2e::read_file(e.path().string()).value_or("");
   return out;
 }
 
@@ -319,7 +320,8 @@ TEST(PrinterFaults, ReaderGoesAwayDuringAPrintedListing) {
   })) << t.dump();
   ::close(reader);
 
-  ASSERT_TRUE(t.wait_for_text_at(13, 27, "Total Searched  =  " + std::to_string(records) + " ", 30)) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_at(13, 27, "Total Searched  =  " + std::to_string(records) + " ", 30))
+      << t.dump();
   EXPECT_TRUE(t.wait_for_text_at(12, 27, "Matched Records =  " + std::to_string(records) + " ")) << t.dump();
   EXPECT_TRUE(t.running());
   EXPECT_LT(printed.size(), static_cast<std::size_t>(records) * 40) << "the reader left before the end";

@@ -1,8 +1,7 @@
 // The program shell in a real terminal: the title, the main menu with its clock and date, the
 // information pages, a launcher that is not there, and the way out.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,7 +19,8 @@ namespace keys = e2e::keys;
 const char* const faketime_library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 std::string parm_with(const std::string& suite, int foreground, int background) {
-  return "\"" + suite + "\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\"," +
+  return "\"" + suite +
+         "\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\"," +
          "\"Wilbur T. Skylander\"," + std::to_string(foreground) + "," + std::to_string(background) +
          ",\"(555) 010-0199\"\r\n";
 }
@@ -36,7 +36,8 @@ const std::string block = "\u2588", shade = "\u2591", rule = "\u2550";
 struct ShellRun {
   e2e::TempDir dir;
   std::unique_ptr<Terminal> t;
-  explicit ShellRun(const std::string& parm = parm_with("C:\\VLR\\", 15, 0), std::vector<std::string> env = {}) {
+  explicit ShellRun(const std::string& parm = parm_with("C:\\VLR\\", 15, 0),
+                    std::vector<std::string> env = {}) {
     std::filesystem::create_directories(dir.file("VLR/AIRCRAFT"));
     e2e::write_file(dir.file("PARM.OVL"), parm);
     e2e::Options o = e2e::in_dir(dir.path());
@@ -46,7 +47,7 @@ struct ShellRun {
   bool at_menu(double timeout = 15) { return t->wait_for_text(16, "6  EXIT TO DOS", timeout); }
 };
 
-TEST(Title, TwoPicturesOfTheLogoInTheParameterColoursThenTheMenu) {
+TEST(TitleInTerminal, TwoPicturesOfTheLogoInTheParameterColoursThenTheMenu) {
   ShellRun run(parm_with("C:\\VLR\\", 14, 1));
   Terminal& t = *run.t;
   const std::string plain = repeat(rule, 60);
@@ -73,7 +74,7 @@ TEST(Title, TwoPicturesOfTheLogoInTheParameterColoursThenTheMenu) {
   ASSERT_TRUE(t.wait_exit()) << t.dump();
 }
 
-TEST(MainMenu, ClockAndDateOfAFixedTime) {
+TEST(MainMenuInTerminal, ClockAndDateOfAFixedTime) {
   ASSERT_TRUE(std::filesystem::exists(faketime_library)) << "the faketime package is needed";
   struct Case {
     const char* faketime;
@@ -92,8 +93,9 @@ TEST(MainMenu, ClockAndDateOfAFixedTime) {
     EXPECT_EQ(t.text(1, 60, 21), k.date + std::string(21 - std::string(k.date).size(), ' ')) << t.dump();
     const std::string clock_start = k.clock_start;
     const int length = clock_start.size() == 4 ? 10 : 11;  // one- or two-digit hour
-    ASSERT_TRUE(t.wait_until([&] { return t.text(1, 4, static_cast<int>(clock_start.size())) == clock_start; }))
-        << t.dump();
+    ASSERT_TRUE(t.wait_until([&] {
+      return t.text(1, 4, static_cast<int>(clock_start.size())) == clock_start;
+    })) << t.dump();
     EXPECT_EQ(t.text(1, 4 + length - 2, 2), k.suffix) << t.dump();
     // The clock runs while the menu waits.
     const std::string first = t.text(1, 4, length);
@@ -104,7 +106,7 @@ TEST(MainMenu, ClockAndDateOfAFixedTime) {
   }
 }
 
-TEST(MainMenu, KeysMoveTheHighlightChooseAndLeave) {
+TEST(MainMenuInTerminal, KeysMoveTheHighlightChooseAndLeave) {
   ShellRun run;
   Terminal& t = *run.t;
   ASSERT_TRUE(run.at_menu()) << t.dump();
@@ -140,18 +142,22 @@ TEST(MainMenu, KeysMoveTheHighlightChooseAndLeave) {
   EXPECT_TRUE(t.cursor_visible());
 }
 
-TEST(Information, TwoPagesAnyKeyEndsEachThenTheMenu) {
+TEST(InformationInTerminal, TwoPagesAnyKeyEndsEachThenTheMenu) {
   ShellRun run;
   Terminal& t = *run.t;
   ASSERT_TRUE(run.at_menu()) << t.dump();
   t.send("3");
-  ASSERT_TRUE(t.wait_for_text_at(9, 10, "With the addition of the AIRCRAFT DIRECTORY MODULE, we can")) << t.dump();
-  ASSERT_TRUE(t.wait_for_text_at(14, 10, "istics and much, much more. Begin your directory today.")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_at(9, 10, "With the addition of the AIRCRAFT DIRECTORY MODULE, we can"))
+      << t.dump();
+  ASSERT_TRUE(t.wait_for_text_at(14, 10, "istics and much, much more. Begin your directory today."))
+      << t.dump();
   EXPECT_TRUE(t.wait_for_text_at(18, 33, "Press any key")) << t.dump();
   EXPECT_NE(t.row(7).find(" Why AVORA "), std::string::npos) << t.dump();
   t.send(keys::f(1));
-  ASSERT_TRUE(t.wait_for_text_at(9, 10, "Before you can use the AIRCRAFT DIRECTORY MODULE, we must")) << t.dump();
-  ASSERT_TRUE(t.wait_for_text_at(14, 10, "Refer to docs - INDEX FILES for a more thorough discussion.")) << t.dump();
+  ASSERT_TRUE(t.wait_for_text_at(9, 10, "Before you can use the AIRCRAFT DIRECTORY MODULE, we must"))
+      << t.dump();
+  ASSERT_TRUE(t.wait_for_text_at(14, 10, "Refer to docs - INDEX FILES for a more thorough discussion."))
+      << t.dump();
   t.send(keys::up);
   ASSERT_TRUE(run.at_menu()) << t.dump();
   EXPECT_EQ(t.row(9).find("Before you"), std::string::npos);
@@ -159,7 +165,7 @@ TEST(Information, TwoPagesAnyKeyEndsEachThenTheMenu) {
   ASSERT_TRUE(t.wait_exit()) << t.dump();
 }
 
-TEST(Launcher, MissingShowsFileNotFoundForASecondThenTheMenu) {
+TEST(LauncherInTerminal, MissingShowsFileNotFoundForASecondThenTheMenu) {
   ShellRun run;
   Terminal& t = *run.t;
   ASSERT_TRUE(run.at_menu()) << t.dump();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/trap.h"
-#include "ui/ui.h"
 #include "shell_rig.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -32,8 +32,15 @@ TEST_F(MainMenu, ScreenLayoutWithTheDefaults) {
   EXPECT_EQ(frame_text(s, 4, 31, 18), "AIRCRAFT DIRECTORY");
   EXPECT_EQ(frame_text(s, 5, 29, 21), "\"Wilbur T. Skylander\"");
   // The two double-line boxes: 3..6 and 7..19 by 9..71.
-  for (auto [row, col, ch] : {std::tuple{3, 9, 201}, {3, 71, 187}, {6, 9, 200}, {6, 71, 188}, {7, 9, 201},
-                              {19, 71, 188}, {5, 9, 186}, {5, 71, 186}, {12, 9, 186}})
+  for (auto [row, col, ch] : {std::tuple{3, 9, 201},
+                              {3, 71, 187},
+                              {6, 9, 200},
+                              {6, 71, 188},
+                              {7, 9, 201},
+                              {19, 71, 188},
+                              {5, 9, 186},
+                              {5, 71, 186},
+                              {12, 9, 186}})
     EXPECT_EQ(s.at(row, col).ch, ch) << row << "," << col;
   EXPECT_EQ(frame_text(s, 11, 28, 19), " 1  EDIT RECORDS   ");
   EXPECT_EQ(frame_text(s, 12, 28, 19), " 2  SEARCH RECORDS ");
@@ -107,7 +114,8 @@ TEST_F(MainMenu, LauncherThatCannotBeStartedShowsFileNotFound) {
     bool file_there;
     int exec_errno;
   };
-  for (const Case k : {Case{"missing", false, 0}, Case{"not runnable", true, EACCES}, Case{"no program", true, ENOEXEC}}) {
+  for (const Case k :
+       {Case{"missing", false, 0}, Case{"not runnable", true, EACCES}, Case{"no program", true, ENOEXEC}}) {
     SCOPED_TRACE(k.what);
     std::filesystem::remove(dir / "VELAIR.EXE");
     if (k.file_there) write_file(dir / "VELAIR.EXE", "not a program");
@@ -144,9 +152,8 @@ TEST_F(MainMenu, LauncherPathMissingShowsDiskNoticeAndEnds) {
   const auto message = frames_where(frames, [](const console::Screen& f) {
     return frame_row(f, 12) == shell_test::centred_row(std::string(shell::disk_message));
   });
-  const auto notice = frames_where(frames, [](const console::Screen& f) {
-    return frame_text(f, 8, 11, 20) == "Please check your fl";
-  });
+  const auto notice = frames_where(
+      frames, [](const console::Screen& f) { return frame_text(f, 8, 11, 20) == "Please check your fl"; });
   ASSERT_EQ(message.size(), 1u);
   ASSERT_FALSE(notice.empty());
   EXPECT_LT(message.front(), notice.front());

@@ -21,7 +21,8 @@ TEST_F(Parameters, MissingFileIsCreatedWithTheDefaultsAndTheNotice) {
   shell::load_parameters(rig.ctx());
 
   EXPECT_EQ(read_file(dir / "PARM.OVL"), default_line);
-  EXPECT_EQ(console::row_text(rig.con, 12), shell_test::centred_row("PARM.OVL File Missing, Creating Now..."));
+  EXPECT_EQ(console::row_text(rig.con, 12),
+            shell_test::centred_row("PARM.OVL File Missing, Creating Now..."));
   EXPECT_EQ(console::cells_text(rig.con, 12, 21, 4), "PARM");
   for (int row : {1, 11, 13, 25}) EXPECT_EQ(console::row_text(rig.con, row), std::string(80, ' ')) << row;
   EXPECT_EQ(rig.ctx().params.owner_name, "Wilbur T. Skylander");

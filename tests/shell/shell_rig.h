@@ -50,7 +50,9 @@ inline std::string frame_text(const console::Screen& s, int row, int column, int
     out += static_cast<char>(s.at(row, col).ch);
   return out;
 }
-inline std::string frame_row(const console::Screen& s, int row) { return frame_text(s, row, 1, console::screen_cols); }
+inline std::string frame_row(const console::Screen& s, int row) {
+  return frame_text(s, row, 1, console::screen_cols);
+}
 inline bool frame_blank_except(const console::Screen& s, int except_row) {
   for (int row = 1; row <= console::screen_rows; ++row)
     if (row != except_row && frame_row(s, row) != std::string(console::screen_cols, ' ')) return false;
@@ -94,7 +96,8 @@ class TempDirTest : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     std::string out;
     char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) out.append(buf, static_cast<std::size_t>(in.gcount()));
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+      out.append(buf, static_cast<std::size_t>(in.gcount()));
     return out;
   }
   // A host directory as the parameters name it: the absolute path with a trailing separator.

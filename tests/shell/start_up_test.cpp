@@ -30,7 +30,9 @@ struct Program {
   }
 };
 
-bool is_title(const console::Screen& s) { return frame_text(s, 10, 7, 66) == shell::logo_picture(1)[0]; }
+bool is_title(const console::Screen& s) {
+  return frame_text(s, 10, 7, 66) == shell::logo_picture(1)[0];
+}
 bool is_parm_notice(const console::Screen& s) {
   return frame_text(s, 12, 21, 38) == "PARM.OVL File Missing, Creating Now...";
 }
@@ -95,7 +97,8 @@ TEST_F(StartUp, DiskErrorWritingTheParametersEndsTheStartUp) {
   EXPECT_EQ(shell::start_up(run.con), shell::Ending::normal);
   EXPECT_EQ(run.con.saved_error_number, console::err::path_not_found);
   EXPECT_TRUE(run.showed(is_parm_notice));
-  EXPECT_TRUE(run.showed([](const console::Screen& f) { return frame_text(f, 8, 11, 20) == "Please check your fl"; }));
+  EXPECT_TRUE(run.showed(
+      [](const console::Screen& f) { return frame_text(f, 8, 11, 20) == "Please check your fl"; }));
   EXPECT_FALSE(run.showed(is_title));
   EXPECT_TRUE(run.backend.script.empty());
 }

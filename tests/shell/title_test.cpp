@@ -112,7 +112,8 @@ TEST(Title, ShowsTwoPicturesInTheParameterColoursThenWipes) {
   const auto shows = [&](int picture) {
     return std::find_if(frames.begin(), frames.end(), [&](const console::Screen& s) {
       for (int i = 0; i < 7; ++i)
-        if (frame_text(s, 10 + i, 7, 66) != shell::logo_picture(picture)[static_cast<std::size_t>(i)]) return false;
+        if (frame_text(s, 10 + i, 7, 66) != shell::logo_picture(picture)[static_cast<std::size_t>(i)])
+          return false;
       return true;
     });
   };
@@ -140,8 +141,9 @@ TEST(Information, TwoPagesEachEndedByAnyKey) {
   EXPECT_TRUE(rig.con.keys.empty());
   const auto& frames = rig.backend.frames;
   const auto page_with = [&](const std::string& first_line) {
-    return std::find_if(frames.begin(), frames.end(),
-                        [&](const console::Screen& s) { return frame_text(s, 9, 10, static_cast<int>(first_line.size())) == first_line; });
+    return std::find_if(frames.begin(), frames.end(), [&](const console::Screen& s) {
+      return frame_text(s, 9, 10, static_cast<int>(first_line.size())) == first_line;
+    });
   };
   const auto one = page_with("With the addition of the AIRCRAFT DIRECTORY MODULE, we can  ");
   const auto two = page_with("Before you can use the AIRCRAFT DIRECTORY MODULE, we must  ");

@@ -16,7 +16,9 @@ using shell_test::Rig;
 bool is_disk_message(const console::Screen& f) {
   return frame_row(f, 12) == shell_test::centred_row(std::string(shell::disk_message));
 }
-bool is_disk_notice(const console::Screen& f) { return frame_text(f, 8, 11, 20) == "Please check your fl"; }
+bool is_disk_notice(const console::Screen& f) {
+  return frame_text(f, 8, 11, 20) == "Please check your fl";
+}
 
 TEST(FatalStop, ScreenTonesAndSavedError) {
   Rig rig;
@@ -47,13 +49,12 @@ TEST(Trap, ReactionChosenByTheNumber) {
     int number;
     Seen seen;
   };
-  const Case cases[] = {{24, Seen::dropped},     {25, Seen::dropped},     {27, Seen::dropped},
-                        {68, Seen::dropped},     {52, Seen::fatal},       {53, Seen::fatal},
-                        {54, Seen::fatal},       {64, Seen::fatal},       {61, Seen::disk_notice},
-                        {70, Seen::disk_notice}, {71, Seen::disk_notice}, {76, Seen::disk_notice},
-                        {55, Seen::fatal},       {57, Seen::fatal},       {62, Seen::fatal},
-                        {63, Seen::fatal},       {67, Seen::fatal},       {72, Seen::fatal},
-                        {75, Seen::fatal}};
+  const Case cases[] = {
+      {24, Seen::dropped},     {25, Seen::dropped},     {27, Seen::dropped},     {68, Seen::dropped},
+      {52, Seen::fatal},       {53, Seen::fatal},       {54, Seen::fatal},       {64, Seen::fatal},
+      {61, Seen::disk_notice}, {70, Seen::disk_notice}, {71, Seen::disk_notice}, {76, Seen::disk_notice},
+      {55, Seen::fatal},       {57, Seen::fatal},       {62, Seen::fatal},       {63, Seen::fatal},
+      {67, Seen::fatal},       {72, Seen::fatal},       {75, Seen::fatal}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.number);
     Rig rig;
@@ -138,7 +139,7 @@ TEST_F(TrapInScreens, FatalErrorInsideTheReactionEndsTheRun) {
   Rig rig;
   rig.ctx().params.suite_path = dos_dir("NO_SUITE");
   menu_key(rig.backend, "4");
-  rig.backend.type("Y");                           // the notice: install
+  rig.backend.type("Y");                          // the notice: install
   rig.backend.type(dos_dir("OLD") + "\r" + "Y");  // into OLD
   EXPECT_THROW(shell::main_menu(*rig.rs), shell::FatalStopped);
   EXPECT_EQ(console::cells_text(rig.con, 13, 1, 9), "ERR =  75");
