@@ -419,7 +419,18 @@ void write_record(RecordFile& f, long n) {
   // into the next record.
   f.buffer.resize(static_cast<std::size_t>(f.length), '\0');
   f.written = true;
-  write_all(f.fd, f.buffer, *offset);
+  // A record appended at the end that fails part-way (a full disk) is cut off again, so the file keeps
+  // its old state instead of a partial record.
+  struct stat before;
+  const bool regular = ::fstat(f.fd, &before) == 0 && S_ISREG(before.st_mode);
+  try {
+    write_all(f.fd, f.buffer, *offset);
+  } catch (const Error&) {
+    struct stat after;
+    if (regular && ::fstat(f.fd, &after) == 0 && after.st_size > before.st_size && *offset >= before.st_size)
+      (void)!::ftruncate(f.fd, before.st_size);
+    throw;
+  }
 }
 
 void set_field(RecordFile& f, int k, std::string_view text) {

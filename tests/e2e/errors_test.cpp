@@ -259,15 +259,9 @@ TEST(DiskFaults, FullFileSystemDuringAnAdd) {
   t.send("6");
   EXPECT_TRUE(run.ends_normally()) << t.dump();
   Files after = files_in(run.data);
-  // Every index exactly as before; the slots that were there untouched.
-  for (const auto& [name, bytes] : run.before) {
-    if (name == "AIRCRAFT.DAT") continue;
-    EXPECT_EQ(after[name], bytes) << name;
-  }
-  EXPECT_EQ(after["AIRCRAFT.DAT"].substr(0, run.before["AIRCRAFT.DAT"].size()), run.before["AIRCRAFT.DAT"]);
-  // What the failed write got onto the disk lies past the highest slot handed out, where the next
-  // add writes its slot again; it is never a whole slot.
-  EXPECT_LT(after["AIRCRAFT.DAT"].size(), run.before["AIRCRAFT.DAT"].size() + slot_size);
+  // Every file exactly as before: the indexes were never touched, and the part of the slot that the
+  // full file system took was cut off again.
+  for (const auto& [name, bytes] : run.before) EXPECT_EQ(after[name], bytes) << name;
 }
 
 // VELAIR MENU with a suite directory that is not there: the disk notice, and the program ends
