@@ -33,13 +33,15 @@ void put(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-std::string int16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string int16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 
 // Records 2..9999 with names from a fixed pseudo-random sequence; one in six is a PIPER. Gives the
 // screen rows of all of them, in the order the letter indexes list them.
 std::vector<std::string> write_data_base(const fs::path& dir) {
-  static constexpr std::array<const char*, 6> makers{"CESSNA", "PIPER", "BEECHCRAFT", "MOONEY", "NORTHWIND",
-                                                     "GRUMMAN"};
+  static constexpr std::array<const char*, 6> makers{"CESSNA", "PIPER",     "BEECHCRAFT",
+                                                     "MOONEY", "NORTHWIND", "GRUMMAN"};
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -114,12 +116,13 @@ void print(const char* what, Figure f, const std::string& goal) {
 // working directory.
 double headless_report(int function_key) {
   console::HeadlessConsole hc;
-  for (int n = 1; n <= 9; ++n) console::set_function_key(hc.con, n, std::string(1, static_cast<char>(200 + n)));
+  for (int n = 1; n <= 9; ++n)
+    console::set_function_key(hc.con, n, std::string(1, static_cast<char>(200 + n)));
   ui::Context ctx{hc.con, {}, {}, {}};
   store::Store st;
   reports::ReportState rs;
   if (function_key == 2) hc.backend.type("PIPER\r");
-  hc.backend.pause(1);  // no key between records
+  hc.backend.pause(1);   // no key between records
   hc.backend.type(" ");  // the statistics window
   const auto t0 = std::chrono::steady_clock::now();
   if (function_key == 2)

@@ -26,8 +26,8 @@ struct SortWork {
 
 // What the search screen, the listings and the statistics share for the whole run.
 struct ReportState {
-  int16_t printer_on = 0;         // 1: every listed row is printed too
-  int16_t closing_block_due = 0;  // 1: the next report's statistics print the closing block
+  int16_t printer_on = 0;          // 1: every listed row is printed too
+  int16_t closing_block_due = 0;   // 1: the next report's statistics print the closing block
   std::string printer_state_text;  // "OFF" or "ON "
   std::string printer_hint_text;   // the P-key hint on row 2
   std::string search_label;        // "LISTING ALL", "MANUFACTURER ", "ENGINE CLASS " or ""

@@ -1,9 +1,8 @@
 // The search screen and its reports in a real terminal: screen only and sheet paper, the three
 // reports, pausing and stopping a listing, the P key, and a printer FIFO that nobody reads.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -20,7 +19,9 @@ namespace keys = e2e::keys;
 
 constexpr int widths[20] = {20, 2, 5, 15, 5, 5, 15, 4, 25, 5, 6, 6, 3, 4, 5, 10, 3, 6, 50, 42};
 
-std::string int16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string int16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 
 struct Plane {
   int number;
@@ -29,10 +30,10 @@ struct Plane {
 
 // Two letters with mixed case, and one name under a digit, which no report reaches.
 const std::vector<Plane> fleet = {
-    {2, "SKYHAWK N1190F", "1", "CESSNA"},    {3, "baron 58", "2", "BEECHCRAFT"},
-    {4, "BONANZA A36", "1", "BEECHCRAFT"},   {5, "Bravo", "1", "northwind"},
-    {12, "ARROW", "1", "NORTHWIND"},         {345, "ARCHER", "1", "NORTHWIND AERO"},
-    {1024, "AZTEC", "2", "NORTHWIND"},       {7, "9LIVES", "1", "NORTHWIND"},
+    {2, "SKYHAWK N1190F", "1", "CESSNA"},  {3, "baron 58", "2", "BEECHCRAFT"},
+    {4, "BONANZA A36", "1", "BEECHCRAFT"}, {5, "Bravo", "1", "northwind"},
+    {12, "ARROW", "1", "NORTHWIND"},       {345, "ARCHER", "1", "NORTHWIND AERO"},
+    {1024, "AZTEC", "2", "NORTHWIND"},     {7, "9LIVES", "1", "NORTHWIND"},
 };
 
 struct ReportRun {
@@ -73,9 +74,10 @@ struct ReportRun {
       for (int n : numbers) bytes += int16(n);
       e2e::write_file(data + "/" + std::string(1, c) + ".IDX", bytes);
     }
-    e2e::write_file(dir.file("PARM.OVL"),
-                    "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
-                    "\"Wilbur T. Skylander\",15,0,\"(555) 010-0199\"\r\n");
+    e2e::write_file(
+        dir.file("PARM.OVL"),
+        "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
+        "\"Wilbur T. Skylander\",15,0,\"(555) 010-0199\"\r\n");
   }
   void start() { t = std::make_unique<Terminal>(e2e::in_dir(dir.path())); }
 

@@ -43,7 +43,7 @@ TEST_F(Listing, AlphabeticalListsEveryLetteredRecordInNameOrderAndCountsIt) {
   EXPECT_EQ(row_of(s, 13, 27, 21), "Total Searched  =  7 ");
   EXPECT_TRUE(shows(s, "Represents  100 % of Total"));
   EXPECT_TRUE(shows(s, "[ Any Key to Continue ]"));
-  EXPECT_EQ(rig.printer.output, "");  // the printer is off
+  EXPECT_EQ(rig.printer.output, "");      // the printer is off
   EXPECT_EQ(rig.rs.records_searched, 0);  // cleared once the window is left
   EXPECT_EQ(rig.con.scroll_top, 1);
   EXPECT_EQ(rig.con.scroll_bottom, 24);
@@ -72,10 +72,32 @@ struct SearchCase {
 TEST_F(Listing, SearchesListOnlyTheMatchingRecords) {
   const std::vector<SearchCase> cases = {
       // Upper-cased, compared with the trimmed field as stored: neither "NORTHWIND AERO" nor "northwind".
-      {"maker", 2, "northwind", {12, 1024}, "Searching MANUFACTURER  NORTHWIND", " 2 ", " 7 ", "Represents  29 % of Total"},
-      {"maker none", 2, "PIPER", {}, "Searching MANUFACTURER  PIPER", " 0 ", " 7 ", "Represents less than 1% of Total"},
-      // A search walks each letter index in filing order. Only the first character of the answer counts, and that is what the window shows.
-      {"engines", 3, "12", {12, 345, 4, 5, 2}, "Searching ENGINE CLASS  1", " 5 ", " 7 ", "Represents  71 % of Total"},
+      {"maker",
+       2,
+       "northwind",
+       {12, 1024},
+       "Searching MANUFACTURER  NORTHWIND",
+       " 2 ",
+       " 7 ",
+       "Represents  29 % of Total"},
+      {"maker none",
+       2,
+       "PIPER",
+       {},
+       "Searching MANUFACTURER  PIPER",
+       " 0 ",
+       " 7 ",
+       "Represents less than 1% of Total"},
+      // A search walks each letter index in filing order. Only the first character of the answer counts, and
+      // that is what the window shows.
+      {"engines",
+       3,
+       "12",
+       {12, 345, 4, 5, 2},
+       "Searching ENGINE CLASS  1",
+       " 5 ",
+       " 7 ",
+       "Represents  71 % of Total"},
       {"twins", 3, "2 ", {1024, 3}, "Searching ENGINE CLASS  2", " 2 ", " 7 ", "Represents  29 % of Total"},
       {"blanks", 3, "   ", {}, "Searching ENGINE CLASS  ", " 0 ", " 7 ", "Represents less than 1% of Total"},
   };

@@ -60,7 +60,8 @@ TEST(Paper, ListingPrintsPagesOf66LinesAndTheClosingBlock) {
   // block of its own and no form feed; then the closing block.
   ASSERT_EQ(lines.size(), 66u + 8u + 3u + 8u);
   expect_header(lines, 0, "   03-05-1991   Searching  LISTING ALL " + std::string(20, ' ') + "Page 1 ");
-  for (std::size_t k = 0; k < 50; ++k) EXPECT_EQ(lines[8 + k].substr(5, 3), "A" + std::string(k < 10 ? "0" : "") + std::to_string(k));
+  for (std::size_t k = 0; k < 50; ++k)
+    EXPECT_EQ(lines[8 + k].substr(5, 3), "A" + std::string(k < 10 ? "0" : "") + std::to_string(k));
   EXPECT_EQ(lines[8], " 100 A00                  PIPER           1981  1       11000    900  2500 ");
   // The counts of the totals block include the page's last row.
   expect_totals(lines, 58, std::string(17, ' ') + "Matches Total =  50   |   Total Searched  50");

@@ -36,7 +36,8 @@ struct SnapshotBackend : console::HeadlessBackend {
 // Row text of a kept screen.
 inline std::string row_of(const console::Screen& s, int row, int column = 1, int n = 80) {
   std::string out;
-  for (int col = column; col < column + n && col <= console::screen_cols; ++col) out += static_cast<char>(s.at(row, col).ch);
+  for (int col = column; col < column + n && col <= console::screen_cols; ++col)
+    out += static_cast<char>(s.at(row, col).ch);
   return out;
 }
 
@@ -85,7 +86,8 @@ class DataBase {
   std::string aircraft_path() const { return dir_ + "/"; }
   const std::string& dir() const { return dir_; }
 
-  void write(const std::vector<Aircraft>& aircraft, const std::map<char, std::vector<int>>& extra_entries = {}) {
+  void write(const std::vector<Aircraft>& aircraft,
+             const std::map<char, std::vector<int>>& extra_entries = {}) {
     std::vector<int> slots(10000, 0);
     std::string dat(store::record_length, ' ');  // slot 1, never used
     std::map<char, std::vector<int>> letters;
@@ -101,7 +103,8 @@ class DataBase {
       f[7] = a.year;
       f[14] = a.ceiling;
       for (int k = 0; k < store::field_count; ++k)
-        dat += pad(f[static_cast<std::size_t>(k)], static_cast<std::size_t>(store::field_widths[static_cast<std::size_t>(k)]));
+        dat += pad(f[static_cast<std::size_t>(k)],
+                   static_cast<std::size_t>(store::field_widths[static_cast<std::size_t>(k)]));
       letters[static_cast<char>(std::toupper(static_cast<unsigned char>(a.name[0])))].push_back(a.number);
     }
     for (const auto& [letter, numbers] : extra_entries)
@@ -153,7 +156,8 @@ struct Rig {
   explicit Rig(const DataBase& db) {
     con.backend = &backend;
     con.printer = &printer;
-    for (int n = 1; n <= 9; ++n) console::set_function_key(con, n, std::string(1, static_cast<char>(200 + n)));
+    for (int n = 1; n <= 9; ++n)
+      console::set_function_key(con, n, std::string(1, static_cast<char>(200 + n)));
     ctx.params.aircraft_path = db.aircraft_path();
     ctx.params.owner_name = "Wilbur T. Skylander";
   }

@@ -17,13 +17,10 @@ TEST(Share, RoundsTheSinglePrecisionQuotientHalfToEven) {
   };
   const std::vector<Case> cases = {
       {1, 8, "Represents  12 % of Total"},  // 12.5 goes to the even 12
-      {5, 8, "Represents  62 % of Total"},
-      {3, 8, "Represents  38 % of Total"},
+      {5, 8, "Represents  62 % of Total"},          {3, 8, "Represents  38 % of Total"},
       {1, 200, "Represents less than 1% of Total"},  // the float quotient lies just below 0.005
-      {1, 199, "Represents  1 % of Total"},
-      {199, 200, "Represents  100 % of Total"},
-      {9998, 9998, "Represents  100 % of Total"},
-      {0, 9998, "Represents less than 1% of Total"},
+      {1, 199, "Represents  1 % of Total"},         {199, 200, "Represents  100 % of Total"},
+      {9998, 9998, "Represents  100 % of Total"},   {0, 9998, "Represents less than 1% of Total"},
       {0, 0, "No records were searched"},
   };
   for (const Case& tc : cases) {
