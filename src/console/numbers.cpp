@@ -14,10 +14,13 @@ namespace {
 
 constexpr int real_digits = 7;  // significant digits of a single-precision real
 
+// Every digit of the value: a field that overflows shows the number in full, and the largest double
+// has 309 digits.
 std::string whole_number_text(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
+  const int n = std::snprintf(nullptr, 0, "%.0f", v);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, "%.0f", v);
+  return out;
 }
 
 }  // namespace

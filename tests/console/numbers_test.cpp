@@ -80,6 +80,10 @@ TEST(FormatUsing, NumberTextAndLiteralFields) {
       {"template used again", format_using("###", {1, 22}), "  1 22"},
       {"no values", format_using("ab##cd", {}), "ab"},
       {"no fields", format_using("plain", {}), "plain"},
+      // -2^240 has 73 digits: an overflowing field shows every one of them.
+      {"huge value in full",
+       format_using("####", {-1766847064778384329583297500742918515827483896875618958121606201292619776.0}),
+       "%-1766847064778384329583297500742918515827483896875618958121606201292619776"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.templ);
