@@ -216,7 +216,9 @@ void KeyDecoder::feed(std::string_view bytes, double now_seconds) {
 }
 
 void KeyDecoder::flush_pending(double now_seconds) {
-  if (state_ == State::ground || now_seconds - last_byte_ < escape_timeout) return;
+  // The same sum as pending_deadline: a difference of the two times can round below the timeout at
+  // the very deadline, and a caller that waited for it would find nothing decided and wait again.
+  if (state_ == State::ground || now_seconds < last_byte_ + escape_timeout) return;
   switch (state_) {
     case State::escape:
       emit({27, scan::escape});

@@ -163,6 +163,16 @@ TEST(KeyDecoder, EscapeIsDecidedByTheTimeout) {
   EXPECT_EQ(show(drain(d)), show({{27, 1}}));
   EXPECT_FALSE(d.pending_deadline());
 
+  // Flushing at the very deadline decides: at these times the difference of the two clock readings
+  // rounds to just under the timeout.
+  for (double at : {0.1, 1.1, 2.2, 1000.3}) {
+    SCOPED_TRACE(at);
+    d.feed("\x1b", at);
+    d.flush_pending(*d.pending_deadline());
+    EXPECT_EQ(show(drain(d)), show({{27, 1}}));
+    EXPECT_FALSE(d.pending_deadline());
+  }
+
   // A sequence split over several reads within the timeout is still one key.
   d.feed("\x1b", 20.0);
   d.feed("[", 20.010);
