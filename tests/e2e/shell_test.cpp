@@ -87,7 +87,9 @@ TEST(MainMenuInTerminal, ClockAndDateOfAFixedTime) {
     SCOPED_TRACE(k.faketime);
     ShellRun run(parm_with("C:\\VLR\\", 15, 0),
                  {std::string("LD_PRELOAD=") + faketime_library, std::string("FAKETIME=") + k.faketime,
-                  "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
+                  "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC",
+                  // The sanitizer build's runtime must come first; the preloaded clock is harmless to it.
+                  "ASAN_OPTIONS=verify_asan_link_order=0"});
     Terminal& t = *run.t;
     ASSERT_TRUE(run.at_menu()) << t.dump();
     EXPECT_EQ(t.text(1, 60, 21), k.date + std::string(21 - std::string(k.date).size(), ' ')) << t.dump();
