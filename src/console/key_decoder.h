@@ -27,6 +27,7 @@ class KeyDecoder {
   std::optional<double> pending_deadline() const;
 
   bool has_key() const { return !keys_.empty(); }
+  std::size_t key_count() const { return keys_.size(); }
   // The oldest decoded key; has_key() must be true.
   RawKey take();
 

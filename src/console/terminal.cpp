@@ -40,6 +40,9 @@ struct TerminalState {
 
 TerminalState g;
 
+// Decoded keys held beyond the 15-key buffer before the terminal's input is left unread.
+constexpr std::size_t key_backlog = 4096;
+
 constexpr int handled_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,  SIGBUS, SIGFPE,
                                    SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
 struct sigaction previous[std::size(handled_signals)];
@@ -372,11 +375,9 @@ void TerminalBackend::read_input(double now) {
 }
 
 void TerminalBackend::move_keys(std::deque<RawKey>& queue) {
-  // The PC type-ahead buffer holds 15 keys; what comes while it is full is lost, as there.
-  while (decoder_.has_key()) {
-    RawKey k = decoder_.take();
-    if (queue.size() < key_buffer_size) queue.push_back(k);
-  }
+  // The type-ahead buffer holds 15 keys. Keys beyond it wait in the decoder, and beyond a backlog
+  // of its own in the terminal's input, so a pasted or fast-typed answer loses nothing.
+  while (decoder_.has_key() && queue.size() < key_buffer_size) queue.push_back(decoder_.take());
 }
 
 bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at_key) {
@@ -390,6 +391,8 @@ bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at
       const double to_escape = std::max(0.0, *d - now);
       wait = wait < 0 ? to_escape : std::min(wait, to_escape);
     }
+    // With a full backlog the input is left in the terminal until the program takes keys.
+    const bool take_input = g.raw_active && decoder_.key_count() < key_backlog;
     pollfd fds[2] = {{g.in, POLLIN, 0}, {g.wake[0], POLLIN, 0}};
     timespec ts{};
     timespec* tsp = nullptr;
@@ -399,8 +402,8 @@ bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at
       tsp = &ts;
     }
     // While stopped or in the background the terminal is not ours: only the wake-up pipe counts.
-    const int r = ::ppoll(g.raw_active ? fds : fds + 1, g.raw_active ? 2 : 1, tsp, nullptr);
-    if (r > 0 && g.raw_active) {
+    const int r = ::ppoll(take_input ? fds : fds + 1, take_input ? 2 : 1, tsp, nullptr);
+    if (r > 0 && take_input) {
       if (fds[0].revents & POLLIN)
         read_input(seconds());
       else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))

@@ -113,3 +113,21 @@ TEST(Installation, OverwriteNoticeWithNLeavesTheFilesUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// An answer pasted in one burst, longer than the 15-key type-ahead buffer, arrives whole: the keys
+// beyond the buffer wait in the terminal instead of being lost.
+TEST(Installation, AnswerLongerThanTheKeyBufferArrivesWhole) {
+  InstallRun run;
+  run.t = std::make_unique<Terminal>(e2e::in_dir(run.dir.path()));
+  ASSERT_TRUE(run.t->wait_for_text(16, "6  EXIT TO DOS")) << run.t->dump();
+  run.t->send("5");
+  ASSERT_TRUE(run.t->wait_for_text_at(13, 27, "Please input complete path")) << run.t->dump();
+  run.t->send("c:\\planes\\fleet\\twin-engines\r");
+  ASSERT_TRUE(run.t->wait_for_text("Ready to install C:\\PLANES\\FLEET\\TWIN-ENGINES\\")) << run.t->dump();
+  run.t->send("n");
+  ASSERT_TRUE(run.t->wait_for_text(16, "6  EXIT TO DOS")) << run.t->dump();
+}
+
+}  // namespace
