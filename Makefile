@@ -1,12 +1,15 @@
 # The two commands: `make run` and `make test`. Both install what a fresh Debian 12 lacks first.
 SHELL := /bin/bash
 JOBS ?= 2
-PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang faketime
+PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev faketime
 BUILD := build
 ASAN := build-asan
+FUZZ := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := key_decoder items numbers store
 CMAKE_FLAGS := -G Ninja -DVELAIR_WERROR=ON
 
-.PHONY: deps build build-asan run test bench fuzz clean
+.PHONY: deps build build-asan build-fuzz run test bench fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -33,17 +36,43 @@ build: deps $(BUILD)/build.ninja
 build-asan: deps $(ASAN)/build.ninja
 	ninja -C $(ASAN) -j $(JOBS)
 
+# The fuzz targets: clang with libFuzzer, the address and undefined-behaviour sanitizers; only the
+# libraries the targets reach are built.
+$(FUZZ)/build.ninja: | deps
+	cmake -S . -B $(FUZZ) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVELAIR_FUZZ=ON -DVELAIR_TESTS=OFF
+
+build-fuzz: deps $(FUZZ)/build.ninja
+	ninja -C $(FUZZ) -j $(JOBS) fuzz_targets
+
 # The working folder holds PARM.OVL, LPT1.PRN and the default aircraft directory VLR/AIRCRAFT/.
 run: build
 	@mkdir -p run/VLR/AIRCRAFT
 	cd run && ../$(BUILD)/velair-aircraft
 
-test: build build-asan
+test: build build-asan build-fuzz
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(FUZZ)/fuzz --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS. A target's corpus grows in build-fuzz/runs/<target>/corpus from
+# run to run; the committed seeds are read, never changed. A crash input stays there as crash-*.
+fuzz: build-fuzz
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+	  dir=$(CURDIR)/$(FUZZ)/runs/$$t; mkdir -p $$dir/corpus; \
+	  echo "== fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  if (cd $$dir && $(CURDIR)/$(FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	        -rss_limit_mb=2048 -print_final_stats=1 corpus $(CURDIR)/fuzz/corpus/$$t > log 2>&1); then \
+	    grep -E '^Done ' $$dir/log; echo "   corpus: $$(ls $$dir/corpus | wc -l) inputs"; \
+	  else \
+	    grep -E -A30 'ERROR|invariant broken|SUMMARY' $$dir/log | head -60; \
+	    echo "   FAILED: input and log in $$dir"; failed="$$failed $$t"; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz targets failed:$$failed"; exit 1; fi
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -25,8 +25,10 @@ inline void require(bool ok, const char* what) {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
+    // The store flushes every write to the disk; in memory that costs nothing and the runs go faster.
     const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velair_fuzz_XXXXXX";
+    const char* base = tmp && *tmp ? tmp : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string templ = std::string(base) + "/velair_fuzz_XXXXXX";
     if (!mkdtemp(templ.data())) {
       std::perror("mkdtemp");
       std::abort();

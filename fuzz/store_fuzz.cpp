@@ -5,7 +5,8 @@
 // (modulo 32) says what the bytes are:
 //   0 AIRCRAFT.DAT   1 RECORD.IDX   2..27 A.IDX .. Z.IDX   28 _.IDX
 //   29 lookup answers, one a line     30 an add: the record number (2 bytes), then the fields, one a line
-//   31 a search: mode 1 (engines) or 2 (manufacturer), then the text
+//   31 a report: a byte choosing the alphabetical listing (0), the engines search (1) or the
+//      manufacturer search (2), then the search text; up to three reports run in the order given
 // A missing file is created empty by the store, as on a disk without it.
 //
 // Checked: a lookup that reports a record found has that record loaded; the listing counts every
@@ -39,8 +40,11 @@ struct Case {
   bool add = false;
   int16_t add_number = 0;
   store::AircraftRecord add_record;
-  int16_t search_mode = 0;
-  std::string search_text;
+  struct Report {
+    int16_t mode = 0;  // 0 the alphabetical listing, 1 engines, 2 manufacturer
+    std::string text;
+  };
+  std::vector<Report> reports;
 };
 
 std::vector<std::string> lines_of(std::string_view text, std::size_t most) {
@@ -75,9 +79,9 @@ Case parse(fuzz::Input in) {
       const std::vector<std::string> fields = lines_of(add.rest(), store::field_count);
       std::copy(fields.begin(), fields.end(), c.add_record.fields.begin());
     } else {
-      fuzz::Input search(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-      c.search_mode = static_cast<int16_t>(1 + search.byte() % 2);
-      c.search_text = std::string(search.rest());
+      fuzz::Input report(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+      const auto mode = static_cast<int16_t>(report.byte() % 3);
+      if (c.reports.size() < 3) c.reports.push_back({mode, std::string(report.rest())});
     }
   }
   return c;
@@ -235,8 +239,9 @@ void check_search(const fuzz::ScratchDirectory& dir, int16_t mode, const std::st
     return;
   }
   fuzz::require(shown_count(run.hc.con, 13) == count, "a search examines every indexed record once");
-  fuzz::require(shown_count(run.hc.con, 12) <= count || count < 0,
-                "a search matches no more than it examines");
+  // (The counters are 16-bit; only indexes of more than 32767 entries could wrap them.)
+  if (count >= 0)
+    fuzz::require(shown_count(run.hc.con, 12) <= count, "a search matches no more than it examines");
 }
 
 std::string padded_slot(const store::AircraftRecord& r) {
@@ -302,8 +307,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
 
   for (const std::string& answer : c.answers) check_lookup(dir, answer);
-  check_listing(dir);
-  if (c.search_mode != 0) check_search(dir, c.search_mode, c.search_text);
+  for (const Case::Report& r : c.reports) {
+    if (r.mode == 0)
+      check_listing(dir);
+    else
+      check_search(dir, r.mode, r.text);
+  }
   if (c.add) check_add(dir, c.add_number, c.add_record);
   return 0;
 }

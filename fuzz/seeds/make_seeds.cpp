@@ -276,9 +276,10 @@ std::string answers(const std::string& lines) {
 std::string add_spec(int n, const std::string& fields) {
   return DataBase::section(30, std::string{static_cast<char>(n & 0xff), static_cast<char>(n >> 8)} + fields);
 }
-std::string search(int mode, const std::string& text) {
+std::string report(int mode, const std::string& text = {}) {
   return DataBase::section(31, static_cast<char>(mode) + text);
 }
+const std::string listing = report(0);
 
 void put_entry(std::string& bytes, int n, int value) {
   const std::size_t at = static_cast<std::size_t>(n - 1) * 2;
@@ -291,7 +292,7 @@ void store_seeds(const fs::path& scratch) {
   {
     DataBase db(scratch);
     seed("store", "new_data_base",
-         db.sections() + answers("SKY\n2\nS\n9999") + search(2, "CESSNA") +
+         db.sections() + answers("SKY\n2\nS\n9999") + listing + report(2, "CESSNA") +
              add_spec(7, "PIPER CUB\n1\nJ3\nCONTINENTAL\n\n\nPIPER\n1946"));
   }
   {
@@ -308,8 +309,9 @@ void store_seeds(const fs::path& scratch) {
     db.st.record.fields[18] = "ANNUAL DUE";
     store::store_record(db.ctx, db.st);
     const std::string files = db.sections();
-    seed("store", "fleet", files + answers("B\nBARON\n3\nar") + search(1, "2") + add_spec(9, "CHEROKEE\n1"));
-    seed("store", "fleet_search_maker", files + search(2, "NORTHWIND") + add_spec(2, "SEMINOLE\n2"));
+    seed("store", "fleet",
+         files + answers("B\nBARON\n3\nar") + listing + report(1, "2") + add_spec(9, "CHEROKEE\n1"));
+    seed("store", "fleet_search_maker", files + report(2, "NORTHWIND") + add_spec(2, "SEMINOLE\n2"));
 
     // Record 4 deleted the way the work-with delete leaves the files: its number freed, the last
     // entry of B.IDX moved into its place; A.IDX keeps a dangling number and a number out of range.
@@ -325,7 +327,8 @@ void store_seeds(const fs::path& scratch) {
     put_entry(a, 5, 4000);
     put_entry(a, 6, -3);
     std::ofstream(db.dir / "A.IDX", std::ios::binary | std::ios::trunc) << a;
-    seed("store", "after_delete", db.sections() + answers("B\nA\n4") + add_spec(4, "BONANZA F33\n1"));
+    seed("store", "after_delete",
+         db.sections() + answers("B\nA\n4") + listing + add_spec(4, "BONANZA F33\n1"));
   }
   {
     // Damage: a cut data file, an index of odd length, a letter count beyond its file, a negative
@@ -342,7 +345,7 @@ void store_seeds(const fs::path& scratch) {
     put_entry(c, 1, 40);
     seed("store", "damaged",
          DataBase::section(0, dat) + DataBase::section(1, idx) + DataBase::section(4, c) +
-             answers("C\n6\n5") + add_spec(8, "CUB\n1"));
+             answers("C\n6\n5") + listing + report(1, "1") + add_spec(8, "CUB\n1"));
     std::string negative = idx;
     put_entry(negative, 1, -1);
     seed("store", "negative_count",
