@@ -7,9 +7,10 @@ ASAN := build-asan
 FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := key_decoder items numbers store
+SOAK_SECONDS ?= 300
 CMAKE_FLAGS := -G Ninja -DVELAIR_WERROR=ON
 
-.PHONY: deps build build-asan build-fuzz run test bench fuzz clean
+.PHONY: deps build build-asan build-fuzz run test bench fuzz soak clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -70,6 +71,12 @@ fuzz: build-fuzz
 	  fi; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz targets failed:$$failed"; exit 1; fi
+
+# The soak: the program in a terminal emulator under SOAK_SECONDS of weighted random keys, its data
+# files checked after every save and delete. SOAK_SEED=n replays the run a failure names. `make test`
+# runs a short one through ctest.
+soak: build
+	SOAK_SECONDS=$(SOAK_SECONDS) SOAK_SEED=$(SOAK_SEED) $(BUILD)/tests/soak/soak_tests --gtest_filter='Soak.*'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
