@@ -331,6 +331,14 @@ void store_seeds(const fs::path& scratch) {
          db.sections() + answers("B\nA\n4") + listing + add_spec(4, "BONANZA F33\n1"));
   }
   {
+    // More records than one printed page holds (50 rows), spread over the letters.
+    DataBase db(scratch);
+    for (int n = 10; n < 62; ++n)
+      db.add(n, {std::string(1, static_cast<char>('A' + n % 26)) + "IRCRAFT " + std::to_string(n), "1", "",
+                 "", "", "", n % 2 ? "CESSNA" : "PIPER"});
+    seed("store", "two_pages", db.sections() + listing + report(2, "PIPER") + answers("AIRCRAFT 10\nC"));
+  }
+  {
     // Damage: a cut data file, an index of odd length, a letter count beyond its file, a negative
     // slot count.
     DataBase db(scratch);
