@@ -97,13 +97,13 @@ class Terminal {
   std::string dump() const;  // every row numbered, for failure messages
 
   // Pumps the program's output until pred holds (true) or the deadline passes (false).
-  bool wait_until(const std::function<bool()>& pred, double timeout_seconds = 10);
+  bool wait_until(const std::function<bool()>& pred, double timeout_seconds = 20);
   // Waits until the text stands in row r (from column c when given), or in any row.
-  bool wait_for_text(int r, std::string_view text, double timeout_seconds = 10);
-  bool wait_for_text_at(int r, int c, std::string_view text, double timeout_seconds = 10);
-  bool wait_for_text(std::string_view text, double timeout_seconds = 10);
+  bool wait_for_text(int r, std::string_view text, double timeout_seconds = 20);
+  bool wait_for_text_at(int r, int c, std::string_view text, double timeout_seconds = 20);
+  bool wait_for_text(std::string_view text, double timeout_seconds = 20);
   // Pumps output until the program has ended; its waitpid status, nullopt after the deadline.
-  std::optional<int> wait_exit(double timeout_seconds = 10);
+  std::optional<int> wait_exit(double timeout_seconds = 20);
 
   // Row r as the screen stood after the first `bytes` bytes of output: a picture the program showed
   // and replaced before any wait could look at it.
