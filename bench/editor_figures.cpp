@@ -15,7 +15,7 @@
 
 #include "console/headless.h"
 #include "console/renderer.h"
-#include "e2e/harness.cpp"  // the pseudo-terminal and emulator of the end-to-end tests
+#include "bench_support.h"
 #include "editor/editor.h"
 #include "store/store.h"
 #include "ui/context.h"
@@ -23,6 +23,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::fail;
+using bench::parm;
+using bench::ms_since;
 
 std::string int16(int v) {
   return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
@@ -98,18 +102,8 @@ std::size_t typed_bytes(const std::vector<uint8_t>& moves, char ch) {
   return renderer.render(backend.screens.at(typed + 1)).size();
 }
 
-const std::string parm =
-    "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
-    "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n";
 
-[[noreturn]] void fail(const std::string& what, const e2e::Terminal& t) {
-  std::fprintf(stderr, "%s\n%s\n", what.c_str(), t.dump().c_str());
-  std::exit(1);
-}
 
-double ms_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Key-to-screen times in ms for characters typed into field 1 of record 2.
 std::vector<double> key_to_screen(int samples) {

@@ -11,48 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.cpp"  // the pseudo-terminal and emulator of the end-to-end tests
+#include "bench_support.h"
 
 namespace {
 
-const std::string parm =
-    "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
-    "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n";
+using bench::fail;
+using bench::parm;
+using bench::ms_since;
 
-[[noreturn]] void fail(const std::string& what, const e2e::Terminal& t) {
-  std::fprintf(stderr, "%s\n%s\n", what.c_str(), t.dump().c_str());
-  std::exit(1);
-}
 
-// utime + stime of a process in seconds, from /proc/<pid>/stat.
-double cpu_seconds(pid_t pid) {
-  const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
-  std::size_t pos = stat.rfind(')');
-  if (pos == std::string::npos) return -1;
-  std::vector<std::string> fields;
-  std::string cur;
-  for (std::size_t i = pos + 2; i < stat.size(); ++i) {
-    if (stat[i] == ' ') {
-      fields.push_back(cur);
-      cur.clear();
-    } else {
-      cur += stat[i];
-    }
-  }
-  if (fields.size() <= 12) return -1;
-  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
 
-// The scheduler's run time of a process in seconds (nanosecond resolution), -1 where not kept.
-double run_seconds(pid_t pid) {
-  const auto sched = e2e::read_file("/proc/" + std::to_string(pid) + "/schedstat");
-  if (!sched) return -1;
-  try {
-    return std::stod(*sched) / 1e9;
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
+double cpu_seconds(pid_t pid) { return bench::cpu_time(pid).stat_seconds; }
+double run_seconds(pid_t pid) { return bench::cpu_time(pid).sched_seconds; }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

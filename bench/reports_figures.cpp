@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "console/headless.h"
-#include "e2e/harness.cpp"  // the pseudo-terminal and emulator of the end-to-end tests
+#include "bench_support.h"
 #include "reports/reports.h"
 #include "store/store.h"
 #include "ui/context.h"
@@ -25,6 +25,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::fail;
+using bench::ms_since;
 
 constexpr int aircraft_count = 9998;
 
@@ -98,18 +101,11 @@ Figure summary(std::vector<double> ms) {
   return {ms[ms.size() / 2], ms.front()};
 }
 
-double ms_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 void print(const char* what, Figure f, const std::string& goal) {
   std::printf("%-62s median %8.1f ms  min %8.1f ms  %s\n", what, f.median_ms, f.min_ms, goal.c_str());
 }
 
-[[noreturn]] void fail(const std::string& what, const e2e::Terminal& t) {
-  std::fprintf(stderr, "%s\n%s\n", what.c_str(), t.dump().c_str());
-  std::exit(1);
-}
 
 // One headless report: the console's waits cost nothing, so the time is the report's own work. The
 // data base is found as the program finds it by default, through "C:\VLR\AIRCRAFT\" from the
