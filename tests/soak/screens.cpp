@@ -190,6 +190,39 @@ int field_at_cursor(const e2e::Terminal& t) {
   return best;
 }
 
+int edited_field(const e2e::Terminal& t) {
+  const int normal_bg = t.cell(4, 3).bg;  // the "A" of the first label
+  const int r = t.cursor_row(), c = t.cursor_col();
+  int best = 0, best_distance = 0;
+  for (int i = 0; i < static_cast<int>(form_fields.size()); ++i) {
+    const FieldArea& f = form_fields[static_cast<std::size_t>(i)];
+    if (t.cell(f.row, f.col).bg == normal_bg) continue;
+    const int d = std::abs(f.row - r) * 100 + std::abs(f.col - c);
+    if (best == 0 || d < best_distance) {
+      best = i + 1;
+      best_distance = d;
+    }
+  }
+  return best ? best : field_at_cursor(t);
+}
+
+std::vector<std::string> form_without_field(const e2e::Terminal& t, int field) {
+  std::vector<std::string> rows;
+  for (int r = 2; r <= 16; ++r) {
+    std::string row;
+    for (int c = 1; c <= 80; ++c) {
+      bool masked = false;
+      if (field >= 1 && field <= 20) {
+        const FieldArea& f = form_fields[static_cast<std::size_t>(field - 1)];
+        masked = r == f.row && c >= f.col && c < f.col + f.width;
+      }
+      row += masked ? std::string("?") : t.cell(r, c).text;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 int shown_record_number(const e2e::Terminal& t) {
   auto cells = ascii_cells(t, 1, 74, 4);
   if (!cells) return 0;

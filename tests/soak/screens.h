@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -54,6 +55,11 @@ std::optional<std::string> form_slot(const e2e::Terminal& t);
 std::optional<std::string> form_values(const e2e::Terminal& t);
 // The field whose area the cursor is in or next to (1..20), 0 when the cursor is on no field row.
 int field_at_cursor(const e2e::Terminal& t);
+// The field being edited: the highlighted one (nearest the cursor, as a field left by Ctrl+C stays
+// highlighted), else the one at the cursor.
+int edited_field(const e2e::Terminal& t);
+// Rows 2..16 of the form, cell by cell, with the area of one field left out.
+std::vector<std::string> form_without_field(const e2e::Terminal& t, int field);
 // The record number at the top right of the form, 0 when blank or unreadable.
 int shown_record_number(const e2e::Terminal& t);
 // The number written after the "=" of a statistics line, -1 when there is none.

@@ -265,6 +265,8 @@ std::string Soak::summary() const {
     << "  data-base checks " << checks_.checks << ", records compared byte for byte "
     << checks_.records_compared << ", records fetched and compared on the form " << figures_.forms_checked
     << ", listing counts checked " << figures_.listings_checked << "\n"
+    << "  keys in a field after which the rest of the form was compared " << figures_.field_keys_checked
+    << "\n"
     << "  records in the data base at the end " << model_.size() << ", restarts " << figures_.restarts
     << ", unforeseen writes " << figures_.unforeseen_writes << ", recovery keys " << figures_.recoveries
     << "\n"
@@ -519,7 +521,7 @@ void Soak::on_main_menu() {
       send("4", "suite menu (no launcher there)");
       break;
     case 4: {
-      const int p = weighted({30, 15, 30, 20, 5});
+      const int p = weighted({30, 15, 25, 15, 15});
       install_plan_ = static_cast<InstallPlan>(p);
       send("5", "install, plan " + std::to_string(p));
       break;
@@ -752,11 +754,32 @@ void Soak::check_loaded_form() {
   ++figures_.forms_checked;
 }
 
+// A key in a field changes that field's area and nothing else of the form: not another field, not
+// the blank cell after each area that reading the form back relies on, not a label or the frame.
+void Soak::check_form_untouched() {
+  const int f = field_edited_;
+  field_edited_ = 0;
+  const Screen s = classify(*t_);
+  // An add under a free number blanks the form when its edit is given up. A run of keys may end the
+  // field part-way and go on in the next one.
+  if (s != Screen::field_edit && s != Screen::edit_window && (s != Screen::work_wait || editing_new_)) return;
+  if (field_burst_ && (s != Screen::field_edit || edited_field(*t_) != f)) return;
+  const std::vector<std::string> now = form_without_field(*t_, f);
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (now[i] != form_before_[i])
+      fail("a key in field " + std::to_string(f) + " changed row " + std::to_string(i + 2) +
+           " of the form:\n  was [" + form_before_[i] + "]\n  now [" + now[i] + "]");
+  ++figures_.field_keys_checked;
+}
+
 void Soak::on_field_edit() {
   if (form_check_due_) check_loaded_form();
-  const int f = field_at_cursor(*t_);
+  const int f = edited_field(*t_);
+  field_edited_ = f;
+  field_burst_ = false;
+  form_before_ = form_without_field(*t_, f);
   const int width = f ? form_fields[static_cast<std::size_t>(f - 1)].width : 10;
-  switch (weighted({26, 24, 30, 7, 4, 2, 2, 4})) {
+  switch (weighted({26, 24, 30, 7, 4, 2, 2, 3, 4})) {
     case 0: {
       const std::string text = field_text(f, width);
       if (width <= 2) return send(text.substr(0, 1), "type '" + text.substr(0, 1) + "'");
@@ -801,10 +824,49 @@ void Soak::on_field_edit() {
       return send(keys::page_up, "PgUp");
     case 6:
       return send(keys::escape, "Escape from the field");
-    default: {
+    case 7: {
       // Keys a field ignores.
-      const std::string k = pick({std::string(keys::tab), keys::f(5), keys::f(9), "\x01", "\x7f\x7f"});
-      return send(k, "field noise", k == "\x7f\x7f" ? 2 : 1);
+      const std::string k = pick({std::string(keys::tab), keys::f(5), keys::f(9), "\x01"});
+      return send(k, "field noise");
+    }
+    default: {
+      // Runs of keys that take the text length below zero or the cursor out of the field, then type
+      // there: the field editor's corners.
+      const std::string ch(1, static_cast<char>('A' + below(26)));
+      std::string burst, what;
+      int n = 2 + below(8), count = 0;
+      auto add = [&](std::string_view k, int times) {
+        for (int i = 0; i < times; ++i) burst += k;
+        count += times;
+      };
+      // Only from a field before the last may the run end the field (Ctrl+Right at the end of the
+      // text): after field 20 its rest would land in the end-of-edit window as keys that each sound a
+      // tone, and the soak would read the window before they are done.
+      switch (below(f >= 1 && f < 20 ? 5 : 4)) {
+        case 0:
+          add(keys::del, n), add(keys::end, 1), add(ch, 1);
+          what = std::to_string(n) + " x Del, End, '" + ch + "'";
+          break;
+        case 1:
+          add(keys::end, 1), add(keys::backspace, n), add(ch, 1);
+          what = "End, " + std::to_string(n) + " x Backspace, '" + ch + "'";
+          break;
+        case 2:
+          add(keys::ctrl_end, 1), add(keys::end, 1), add(ch, 1), add(keys::del, 1);
+          what = "Ctrl+End, End, '" + ch + "', Del";
+          break;
+        case 3:
+          add(keys::end, 1), add(keys::right, 2), add(ch, 2), add(keys::backspace, 1);
+          what = "End, 2 x Right, '" + ch + ch + "', Backspace";
+          break;
+        default:
+          n = std::min(n, 5);
+          add(keys::ctrl_right, n), add(ch, 1), add(keys::del, 1), add(keys::ctrl_left, 1);
+          what = std::to_string(n) + " x Ctrl+Right, '" + ch + "', Del, Ctrl+Left";
+          break;
+      }
+      field_burst_ = true;
+      return send(burst, what, count);
     }
   }
 }
@@ -1006,6 +1068,7 @@ void Soak::run() {
       act(s);
       ++figures_.actions;
       settle(0.02);
+      if (field_edited_ && t_->running()) check_form_untouched();
     }
     if (!t_->running()) {
       program_ended();

@@ -24,11 +24,12 @@ namespace soak {
 struct Figures {
   long keys = 0, actions = 0;
   long saves = 0, adds = 0, rewrites = 0, deletes = 0, reinstalls = 0;
-  long forms_checked = 0;      // records fetched onto the form and compared with the model
-  long listings_checked = 0;   // statistics windows whose counts were compared with the model
-  long restarts = 0;           // program ends through the menu, started again
-  long recoveries = 0;         // keys sent to get off a screen the soak did not recognise
-  long unforeseen_writes = 0;  // file changes outside a save, delete or installation (all checked)
+  long forms_checked = 0;       // records fetched onto the form and compared with the model
+  long listings_checked = 0;    // statistics windows whose counts were compared with the model
+  long restarts = 0;            // program ends through the menu, started again
+  long recoveries = 0;          // keys sent to get off a screen the soak did not recognise
+  long unforeseen_writes = 0;   // file changes outside a save, delete or installation (all checked)
+  long field_keys_checked = 0;  // keys in a field after which the rest of the form was compared
 };
 
 // A soak failure: what went wrong, with the recent keys and the screen.
@@ -105,6 +106,7 @@ class Soak {
   void on_listing_paused();
   void on_statistics();
   void check_loaded_form();
+  void check_form_untouched();
   void save_and_check();
   void reinstall_and_check();
   void leave_to_menu();
@@ -136,6 +138,9 @@ class Soak {
   bool editing_new_ = false;  // the edit session is an add under a free number
   int add_number_ = 0;
   Listing listing_;
+  int field_edited_ = 0;                  // the field the last key went to, 0 when it went elsewhere
+  bool field_burst_ = false;              // it was a run of keys that may have left the field
+  std::vector<std::string> form_before_;  // the form without that field, before the key
   InstallPlan install_plan_ = InstallPlan::empty;
 
   std::deque<std::string> log_;
