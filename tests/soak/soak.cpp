@@ -74,25 +74,21 @@ std::string describe_status(int st) {
   return "status " + std::to_string(st);
 }
 
-// The program's raw output made readable: escape sequences dropped, text kept.
+// The end of the program's raw output without its escape sequences, for the report of a crash (a
+// sanitizer writes its report there).
 std::string readable_tail(const std::string& raw, std::size_t n) {
   std::string out;
-  const std::string tail = raw.size() > n * 8 ? raw.substr(raw.size() - n * 8) : raw;
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(tail[i]);
-    if (ch == 0x1b) {
-      ++i;
-      if (i < tail.size() && tail[i] == '[')
-        while (i + 1 < tail.size() && !(tail[i + 1] >= 0x40 && tail[i + 1] <= 0x7e)) ++i;
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1b') {
+      if (i + 1 < raw.size() && raw[i + 1] == '[') {
+        i += 2;
+        while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7e)) ++i;
+      } else {
+        ++i;
+      }
+    } else if (raw[i] != '\r') {
+      out += raw[i];
     }
-    if (ch == '\n' || (ch >= 32 && ch < 127))
-      out += static_cast<char>(ch);
-    else if (ch == '\r')
-      continue;
-    else if (ch >= 0x80)
-      out += static_cast<char>(ch);
   }
   return out.size() > n ? out.substr(out.size() - n) : out;
 }
@@ -291,10 +287,10 @@ std::map<std::string, std::pair<uintmax_t, long long>> Soak::signature() const {
 
 void Soak::verify(const std::string& after) {
   signature_ = signature();
-  last_files_ = read_directory(data_);
-  std::vector<std::string> problems = check_data_base(last_files_, model_, checks_);
-  const int slots = entry(last_files_["RECORD.IDX"], 1);
-  const std::size_t dat_size = last_files_["AIRCRAFT.DAT"].size();
+  Files files = read_directory(data_);
+  std::vector<std::string> problems = check_data_base(files, model_, checks_);
+  const int slots = entry(files["RECORD.IDX"], 1);
+  const std::size_t dat_size = files["AIRCRAFT.DAT"].size();
   if (slots < slots_seen_)
     problems.push_back("the slot count fell from " + std::to_string(slots_seen_) + " to " +
                        std::to_string(slots));

@@ -124,7 +124,6 @@ class Soak {
   int trace_ = 0;  // SOAK_TRACE: 1 prints every action, 2 also the screen before it
 
   Model model_;
-  Files last_files_;
   std::map<std::string, std::pair<uintmax_t, long long>> signature_;
   int slots_seen_ = 0;
   std::size_t dat_size_seen_ = 0;
