@@ -3,8 +3,6 @@
 // data base, fed a seeded stream of random but weighted keys chosen by the screen it shows. After every
 // save and delete it sees (by the screen and by the files changing) the checker reads the data files
 // and holds them against the model of every record saved so far.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <deque>
 #include <map>
