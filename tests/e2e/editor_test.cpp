@@ -10,9 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "data_files.h"
 #include "harness.h"
 
 namespace {
+
+using e2e::entries;
+using e2e::slot;
 
 using e2e::Terminal;
 namespace keys = e2e::keys;
@@ -21,28 +25,6 @@ const std::string parm =
     "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
     "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n";
 
-constexpr int widths[20] = {20, 2, 5, 15, 5, 5, 15, 4, 25, 5, 6, 6, 3, 4, 5, 10, 3, 6, 50, 42};
-
-std::string entries(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-  }
-  return out;
-}
-
-// A slot from field values (the rest blank).
-std::string slot(const std::map<int, std::string>& values) {
-  std::string out;
-  for (int i = 0; i < 20; ++i) {
-    auto it = values.find(i + 1);
-    std::string f = it == values.end() ? "" : it->second;
-    f.resize(static_cast<std::size_t>(widths[i]), ' ');
-    out += f;
-  }
-  return out;
-}
 
 std::string padded(std::string s, std::size_t n) {
   s.resize(n, ' ');

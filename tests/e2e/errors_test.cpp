@@ -17,39 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "harness.h"
 
 namespace {
 
+using e2e::entries;
+using e2e::slot;
+
 using e2e::Terminal;
 namespace keys = e2e::keys;
 
-constexpr int widths[20] = {20, 2, 5, 15, 5, 5, 15, 4, 25, 5, 6, 6, 3, 4, 5, 10, 3, 6, 50, 42};
 constexpr int slot_size = 236;
 
 std::string parm_with(const std::string& suite, const std::string& aircraft) {
   return "\"" + suite + "\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"" + aircraft +
          "\",\"Wilbur T. Skylander\",15,0,\"(555) 010-0199\"\r\n";
-}
-
-std::string entries(const std::vector<int>& values) {
-  std::string out;
-  for (int v : values) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-  }
-  return out;
-}
-
-std::string slot(const std::map<int, std::string>& values) {
-  std::string out;
-  for (int i = 0; i < 20; ++i) {
-    auto it = values.find(i + 1);
-    std::string f = it == values.end() ? "" : it->second;
-    f.resize(static_cast<std::size_t>(widths[i]), ' ');
-    out += f;
-  }
-  return out;
 }
 
 using Files = std::map<std::string, std::string>;

@@ -9,24 +9,18 @@
 #include <memory>
 #include <string>
 
+#include "data_files.h"
 #include "harness.h"
 
 namespace {
+
+using e2e::entries;
 
 using e2e::Terminal;
 
 const std::string parm =
     "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
     "\"Wilbur T. Skylander\",15,0,\"(555) 010-0199\"\r\n";
-
-std::string entries(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-  }
-  return out;
-}
 
 struct InstallRun {
   e2e::TempDir dir;
