@@ -25,7 +25,6 @@ const std::string parm =
     "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
     "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n";
 
-
 std::string padded(std::string s, std::size_t n) {
   s.resize(n, ' ');
   return s;
