@@ -1,5 +1,6 @@
 // The report choice (screen only or sheet paper) and the two printer checks.
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "reports/reports.h"
@@ -51,36 +52,35 @@ void choose_report_destination(ui::Context& ctx, store::Store& st, ReportState& 
   }
 }
 
-int confirm_printer_ready(ui::Context& ctx, ReportState& rs) {
+namespace {
+
+// The two printer checks differ only in their tone, where their blinking message stands and for how
+// long; both erase it again with blanks.
+bool printer_ready_or_notice(ui::Context& ctx, ReportState& rs, int hz, double ticks, int row,
+                             std::string_view message, int seconds, int blanks) {
   console::Console& c = ctx.con;
   if (console::printer_ready(c, 1)) {
     rs.printer_on = 1;
-    return 0;
+    return true;
   }
   const int fg = ctx.params.foreground, bg = ctx.params.background;
-  console::tone(c, 100, 1);
+  console::tone(c, hz, ticks);
   console::set_colours(c, fg + 16, bg);
-  ui::centre_text(c, 18, "  Printer is not ready  ");
+  ui::centre_text(c, row, message);
   console::set_colours(c, fg, bg);
-  console::wait_seconds(c, 1);
-  ui::centre_text(c, 18, std::string(30, ' '));
-  return 1;
+  console::wait_seconds(c, seconds);
+  ui::centre_text(c, row, std::string(static_cast<std::size_t>(blanks), ' '));
+  return false;
+}
+
+}  // namespace
+
+int confirm_printer_ready(ui::Context& ctx, ReportState& rs) {
+  return printer_ready_or_notice(ctx, rs, 100, 1, 18, "  Printer is not ready  ", 1, 30) ? 0 : 1;
 }
 
 void switch_printer_on(ui::Context& ctx, ReportState& rs) {
-  console::Console& c = ctx.con;
-  if (console::printer_ready(c, 1)) {
-    rs.printer_on = 1;
-    return;
-  }
-  const int fg = ctx.params.foreground, bg = ctx.params.background;
-  console::tone(c, 500, 2);
-  console::set_colours(c, fg + 16, bg);
-  ui::centre_text(c, 12, "Your Printer is not ready");
-  console::set_colours(c, fg, bg);
-  console::wait_seconds(c, 2);
-  ui::centre_text(c, 12, std::string(40, ' '));
-  rs.printer_on = 0;
+  if (!printer_ready_or_notice(ctx, rs, 500, 2, 12, "Your Printer is not ready", 2, 40)) rs.printer_on = 0;
 }
 
 void switch_printer_off(ReportState& rs) {
