@@ -91,6 +91,20 @@ struct FaultRun {
            t->wait_for_text_at(10, 26, "Do you wish to continue Y-N");
   }
   bool in_editor() { return t->wait_for_text_at(19, 28, "F1 = GET AIRCRAFT RECORD"); }
+  // In the editor: F1 and record 2 meet the fault; the disk reaction, N and the editor again; then
+  // Escape to the main menu and 6 to the end.
+  void get_meets_the_fault_then_leave() {
+    t->send(keys::f(1));
+    ASSERT_TRUE(t->wait_for_text_at(20, 12, "Enter AIRCRAFT NAME or NUMBER")) << t->dump();
+    t->send("2\r");
+    ASSERT_TRUE(disk_reaction_shown()) << t->dump();
+    t->send("N");
+    ASSERT_TRUE(in_editor()) << t->dump();
+    t->send(keys::escape);
+    ASSERT_TRUE(at_menu()) << t->dump();
+    t->send("6");
+    EXPECT_TRUE(ends_normally()) << t->dump();
+  }
   bool ends_normally() {
     auto status = t->wait_exit();
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0 && !t->alt_screen() && t->cooked();
@@ -107,16 +121,8 @@ TEST(DiskFaults, AircraftDirectoryMissingOrOnAnotherDrive) {
     ASSERT_TRUE(run.at_menu()) << t.dump();
     t.send("1");
     ASSERT_TRUE(run.in_editor()) << t.dump();
-    t.send(keys::f(1));
-    ASSERT_TRUE(t.wait_for_text_at(20, 12, "Enter AIRCRAFT NAME or NUMBER")) << t.dump();
-    t.send("2\r");
-    ASSERT_TRUE(run.disk_reaction_shown()) << t.dump();
-    t.send("N");
-    ASSERT_TRUE(run.in_editor()) << t.dump();
-    t.send(keys::escape);
-    ASSERT_TRUE(run.at_menu()) << t.dump();
-    t.send("6");
-    EXPECT_TRUE(run.ends_normally()) << t.dump();
+    run.get_meets_the_fault_then_leave();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(files_in(run.data), run.before);
     EXPECT_FALSE(std::filesystem::exists(run.dir.file("NOWHERE")));
   }
@@ -147,16 +153,8 @@ TEST(DiskFaults, InstallationIntoAMissingDirectory) {
   // The run now works on the new directory: the editor's get fails the same way.
   t.send("1");
   ASSERT_TRUE(run.in_editor()) << t.dump();
-  t.send(keys::f(1));
-  ASSERT_TRUE(t.wait_for_text_at(20, 12, "Enter AIRCRAFT NAME or NUMBER")) << t.dump();
-  t.send("2\r");
-  ASSERT_TRUE(run.disk_reaction_shown()) << t.dump();
-  t.send("N");
-  ASSERT_TRUE(run.in_editor()) << t.dump();
-  t.send(keys::escape);
-  ASSERT_TRUE(run.at_menu()) << t.dump();
-  t.send("6");
-  EXPECT_TRUE(run.ends_normally()) << t.dump();
+  run.get_meets_the_fault_then_leave();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(files_in(run.data), run.before);
   EXPECT_FALSE(std::filesystem::exists(run.dir.file("NOWHERE")));
 }
