@@ -1,7 +1,8 @@
 # The two commands: `make run` and `make test`. Both install what a fresh Debian 12 lacks first.
 SHELL := /bin/bash
 JOBS ?= 2
-PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev faketime
+PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev faketime \
+            libcli11-dev nlohmann-json3-dev groff-base man-db tmux
 BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz

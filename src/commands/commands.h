@@ -1,0 +1,27 @@
+#pragma once
+// The command-line face of the program: export, import, check, repair and install on the data base
+// of a directory, without a terminal. The full-screen program runs when no argument is given.
+#include <iosfwd>
+#include <string>
+
+namespace commands {
+
+inline constexpr const char* program_name = "velair-aircraft";
+
+// Exit statuses, as grep and diff use them.
+inline constexpr int exit_done = 0, exit_unsound = 1, exit_failed = 1, exit_usage = 2;
+
+// Runs the command line (argc > 1) and returns the exit status.
+int run_command_line(int argc, char** argv);
+
+// The commands after the arguments are parsed. `dir` is the host directory of the data base with a
+// trailing "/"; what they print goes to out, every diagnostic to err.
+int run_export(const std::string& dir, const std::string& format, const std::string& output, std::ostream& out,
+               std::ostream& err);
+int run_import(const std::string& dir, const std::string& format, const std::string& input, std::ostream& out,
+               std::ostream& err);
+int run_check(const std::string& dir, std::ostream& out, std::ostream& err);
+int run_repair(const std::string& dir, std::ostream& out, std::ostream& err);
+int run_install(const std::string& dir, bool force, bool empty, std::ostream& out, std::ostream& err);
+
+}  // namespace commands

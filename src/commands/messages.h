@@ -1,0 +1,17 @@
+#pragma once
+// Diagnostics of the commands: one line each on standard error, "velair-aircraft: " first, then the
+// file (and for input the line and column), then what is wrong.
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace commands {
+
+// "velair-aircraft: FILE: WHAT"
+void report(std::ostream& err, std::string_view file, std::string_view what);
+// "velair-aircraft: FILE:LINE:COLUMN: WHAT" (column 0 leaves the column out)
+void report_at(std::ostream& err, std::string_view file, long line, long column, std::string_view what);
+// The words for a numbered file error of the console ("no such directory", "disk full", ...).
+std::string error_text(int number);
+
+}  // namespace commands
