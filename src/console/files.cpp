@@ -411,6 +411,15 @@ void read_record(RecordFile& f, long n) {
   f.buffer = std::move(data);
 }
 
+long records_in_file(const RecordFile& f) {
+  require_open(f);
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) raise_read_error(errno);
+  if (st.st_size <= 0) return 0;
+  const int64_t size = st.st_size;
+  return static_cast<long>((size + f.length - 1) / f.length);
+}
+
 void write_record(RecordFile& f, long n) {
   require_open(f);
   std::optional<int64_t> offset = record_offset(n, f.length);

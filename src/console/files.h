@@ -39,6 +39,8 @@ void write_record(RecordFile& f, long n);
 void set_field(RecordFile& f, int k, std::string_view text);
 std::string field_text(const RecordFile& f, int k);
 void close_file(RecordFile& f);  // flushes written data to the disk before closing
+// How many records the file reaches into now, a last partial record included.
+long records_in_file(const RecordFile& f);
 
 std::string int_to_bytes(int16_t value);     // 2 bytes, low byte first
 int16_t bytes_to_int(std::string_view bytes);  // the first 2 bytes

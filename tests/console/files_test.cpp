@@ -204,6 +204,7 @@ TEST_F(FilesTest, ReadPastTheEndGivesZerosAndLeavesTheFile) {
   put("RECORD.IDX", std::string("\x01\x00\x07\x00\x09", 5));
   auto f = console::open_record_file("RECORD.IDX", 2);
   set_field_list(f, {2});
+  EXPECT_EQ(console::records_in_file(f), 3);  // the half record at the end counts
   read_record(f, 2);
   EXPECT_EQ(console::bytes_to_int(field_text(f, 1)), 7);
   read_record(f, 3);  // one byte in the file, one past its end
@@ -211,8 +212,16 @@ TEST_F(FilesTest, ReadPastTheEndGivesZerosAndLeavesTheFile) {
   read_record(f, 5);
   EXPECT_EQ(f.buffer, std::string(2, '\0'));
   EXPECT_EQ(console::bytes_to_int(field_text(f, 1)), 0);
+  EXPECT_EQ(console::records_in_file(f), 3);
   close_file(f);
   EXPECT_EQ(fs::file_size("RECORD.IDX"), 5u);
+
+  auto empty = console::open_record_file("A.IDX", 2);
+  EXPECT_EQ(console::records_in_file(empty), 0);
+  set_field_list(empty, {2});
+  write_record(empty, 4);
+  EXPECT_EQ(console::records_in_file(empty), 4);
+  close_file(empty);
 }
 
 TEST_F(FilesTest, WriteBeyondTheEndLengthensTheFile) {
@@ -254,8 +263,9 @@ TEST_F(FilesTest, OperationsOnAClosedFileRaise52) {
   set_field_list(f, {2});
   close_file(f);
   const std::function<void()> ops[] = {
-      [&] { read_record(f, 1); },    [&] { write_record(f, 1); }, [&] { close_file(f); },
-      [&] { set_field(f, 1, "X"); }, [&] { field_text(f, 1); },   [&] { set_field_list(f, {2}); },
+      [&] { read_record(f, 1); },           [&] { write_record(f, 1); }, [&] { close_file(f); },
+      [&] { set_field(f, 1, "X"); },        [&] { field_text(f, 1); },   [&] { set_field_list(f, {2}); },
+      [&] { console::records_in_file(f); },
   };
   for (const auto& op : ops) EXPECT_EQ(error_of(op), console::err::bad_file_number);
 }
