@@ -1,10 +1,10 @@
 // Record lookup: by number through RECORD.IDX, or by the start of the name through the letter index
-// of its first letter, with the scrolling match list under the record form.
+// of its first letter, with the scrolling match list under the record form. One lookup, its match list
+// included, is one action: its files stay open from the first read to the end of the lookup.
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
-#include "store/data_files.h"
 #include "store/store.h"
 #include "ui/ui.h"
 
@@ -67,7 +67,7 @@ void draw_match_list(ui::Context& ctx, Store& st, int top, int rows, const Match
   write_match_line(ctx, first);
 }
 
-void find_by_number(ui::Context& ctx, Store& st, std::string_view answer, LookupResult& result) {
+void find_by_number(ActionFiles& files, Store& st, std::string_view answer, LookupResult& result) {
   const ui::NumberCheck check = ui::check_number(answer);
   if (!check.valid || check.number < first_record_number) {
     result.refused = true;
@@ -75,36 +75,34 @@ void find_by_number(ui::Context& ctx, Store& st, std::string_view answer, Lookup
     return;
   }
   result.record_number = check.number;
-  result.not_found = !load_record(ctx, st, check.number);
+  result.not_found = !load_record(files, st, check.number);
 }
 
-void find_by_name(ui::Context& ctx, Store& st, std::string key, int top, int rows, LookupResult& result) {
+void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, std::string key, int top, int rows,
+                  LookupResult& result) {
   console::Console& c = ctx.con;
   for (char& ch : key)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
 
   int count = 0;
   Match first;
-  {
-    detail::IndexFile letters(letter_index_path(ctx, static_cast<uint8_t>(key[0])));
-    const int last = letters.read_entry(1);  // a negative count lists nothing
-    for (int i = 2; i <= last; ++i) {
-      const int16_t r = letters.read_entry(i);
-      if (!console::poll_key(c).empty() && ui::pause_listing(c)) break;
-      // load_record turns down entries that are no record number without touching a file.
-      const bool found = load_record(ctx, st, r);
-      result.not_found = !found;
-      if (!found) continue;
-      if (st.record.fields[0].compare(0, key.size(), key) != 0) continue;
-      ++count;
-      if (count == 1) {
-        first = match_of(st, r);
-      } else {
-        if (count == 2) draw_match_list(ctx, st, top, rows, first);
-        write_match_line(ctx, match_of(st, r));
-      }
+  const auto letter = static_cast<uint8_t>(key[0]);
+  const int last = files.letter_last_entry(letter);  // a negative count lists nothing
+  for (int i = 2; i <= last; ++i) {
+    const int16_t r = files.letter_entry(letter, i);
+    if (!console::poll_key(c).empty() && ui::pause_listing(c)) break;
+    // load_record turns down entries that are no record number without touching a file.
+    const bool found = load_record(files, st, r);
+    result.not_found = !found;
+    if (!found) continue;
+    if (st.record.fields[0].compare(0, key.size(), key) != 0) continue;
+    ++count;
+    if (count == 1) {
+      first = match_of(st, r);
+    } else {
+      if (count == 2) draw_match_list(ctx, st, top, rows, first);
+      write_match_line(ctx, match_of(st, r));
     }
-    letters.close();
   }
 
   console::set_scroll_window(c, 1, 24);
@@ -123,7 +121,7 @@ void find_by_name(ui::Context& ctx, Store& st, std::string key, int top, int row
 
   if (count == 1) {
     result.record_number = first.number;
-    result.not_found = !load_record(ctx, st, first.number);
+    result.not_found = !load_record(files, st, first.number);
   } else {
     result.record_number = 0;
   }
@@ -135,14 +133,16 @@ LookupResult find_record(ui::Context& ctx, Store& st, std::string_view answer, i
   LookupResult result;
   const std::string key(answer.substr(0, key_width));
   const int c = key.empty() ? 0 : static_cast<uint8_t>(key[0]);
+  ActionFiles files(ctx);
   if (c >= '0' && c <= '9') {
-    find_by_number(ctx, st, answer, result);
+    find_by_number(files, st, answer, result);
   } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-    find_by_name(ctx, st, key, list_top, list_rows, result);
+    find_by_name(ctx, files, st, key, list_top, list_rows, result);
   } else {
     result.refused = true;
     result.record_number = 0;
   }
+  files.close();
   return result;
 }
 

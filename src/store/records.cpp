@@ -1,4 +1,5 @@
-// Record access: AIRCRAFT.DAT slots through RECORD.IDX, and the letter indexes.
+// Record access: AIRCRAFT.DAT slots through RECORD.IDX, and the letter indexes, through the files of
+// one user action.
 //
 // Invariants kept here:
 // - a record number outside 2..9999 never becomes a file position;
@@ -6,9 +7,14 @@
 //   count is raised before a record number points at the new slot, so an add cut short never leaves
 //   a number pointing at an unwritten slot nor lets a later add hand out the same slot again;
 // - every add and store holds the directory lock for all its reads and writes, so two copies of the
-//   program on one directory never hand out one slot twice or lose a letter-index entry.
+//   program on one directory never hand out one slot twice or lose a letter-index entry;
+// - every operation that writes flushes before it returns, and ActionFiles closes every file when the
+//   action ends, so no file stays open between two user actions.
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/files.h"
@@ -17,13 +23,40 @@
 
 namespace store {
 
-using detail::IndexFile;
-using detail::OpenFile;
-
 namespace {
 
 std::vector<int> data_fields() {
   return {field_widths.begin(), field_widths.end()};
+}
+
+console::RecordFile open_with_fields(std::string_view dos_path, int length, std::vector<int> widths) {
+  console::RecordFile f = console::open_record_file(dos_path, length);
+  console::set_field_list(f, std::move(widths));
+  return f;
+}
+
+console::RecordFile& opened(std::optional<console::RecordFile>& f, std::string_view dos_path, int length,
+                            std::vector<int> widths) {
+  if (!f) f = open_with_fields(dos_path, length, std::move(widths));
+  return *f;
+}
+
+void close_if_open(std::optional<console::RecordFile>& f) {
+  if (!f) return;
+  // Forgotten first: a close that fails has still given up its descriptor.
+  console::RecordFile closing = std::move(*f);
+  f.reset();
+  console::close_file(closing);
+}
+
+int16_t read_entry(console::RecordFile& f, long n) {
+  console::read_record(f, n);
+  return console::bytes_to_int(console::field_text(f, 1));
+}
+
+void write_entry(console::RecordFile& f, long n, int16_t value) {
+  console::set_field(f, 1, console::int_to_bytes(value));
+  console::write_record(f, n);
 }
 
 // Everything past the end of AIRCRAFT.DAT, and any hole a write beyond the end left, reads as NUL
@@ -32,29 +65,96 @@ bool never_written(std::string_view slot) {
   return slot.find_first_not_of('\0') == std::string_view::npos;
 }
 
-void write_slot(ui::Context& ctx, Store& st) {
-  OpenFile dat(detail::data_path(ctx), record_length, data_fields());
-  console::read_record(dat.file(), st.slot);
-  for (int k = 0; k < field_count; ++k) console::set_field(dat.file(), k + 1, st.record.fields[k]);
-  console::write_record(dat.file(), st.slot);
-  dat.close();
-}
-
-void list_in_letter_index(ui::Context& ctx, uint8_t c, int n) {
-  IndexFile idx(letter_index_path(ctx, c));
-  int last = idx.read_entry(1);
+void list_in_letter_index(ActionFiles& files, uint8_t c, int n) {
+  int last = files.letter_entry(c, 1);
   // A missing, empty or damaged list (entry 1 below 1) starts again at entry 2, so the number is
   // listed where a lookup reads it; a list that cannot grow any further is refused before a write.
   if (last < 1) last = 1;
   if (last >= std::numeric_limits<int16_t>::max()) console::report_error(console::err::bad_record_number);
   const int k = last + 1;
   // The entry first, then the count that makes it visible.
-  idx.write_entry(k, static_cast<int16_t>(n));
-  idx.write_entry(1, static_cast<int16_t>(k));
-  idx.close();
+  files.write_letter_entry(c, k, static_cast<int16_t>(n));
+  files.write_letter_entry(c, 1, static_cast<int16_t>(k));
+  files.flush();
+}
+
+// One action of its own for the operations called without the files of an action.
+template <typename Operation>
+auto in_own_action(ui::Context& ctx, Operation op) {
+  ActionFiles files(ctx);
+  if constexpr (std::is_void_v<decltype(op(files))>) {
+    op(files);
+    files.close();
+  } else {
+    auto result = op(files);
+    files.close();
+    return result;
+  }
 }
 
 }  // namespace
+
+void ActionFiles::close() {
+  close_if_open(letter_);
+  close_if_open(data_);
+  close_if_open(record_index_);
+}
+
+void ActionFiles::flush() {
+  for (std::optional<console::RecordFile>* f : {&record_index_, &data_, &letter_})
+    if (*f && (*f)->written) close_if_open(*f);
+}
+
+console::RecordFile& ActionFiles::record_index() {
+  return opened(record_index_, detail::record_index_path(ctx_), 2, {2});
+}
+
+console::RecordFile& ActionFiles::data() {
+  return opened(data_, detail::data_path(ctx_), record_length, data_fields());
+}
+
+console::RecordFile& ActionFiles::letter(uint8_t c) {
+  const std::string path = letter_index_path(ctx_, c);
+  if (letter_ && letter_->path != path) close_if_open(letter_);
+  return opened(letter_, path, 2, {2});
+}
+
+int16_t ActionFiles::record_index_entry(long n) {
+  return read_entry(record_index(), n);
+}
+
+void ActionFiles::write_record_index_entry(long n, int16_t value) {
+  write_entry(record_index(), n, value);
+}
+
+bool ActionFiles::read_slot(int16_t s, AircraftRecord& record) {
+  console::RecordFile& dat = data();
+  console::read_record(dat, s);
+  if (never_written(dat.buffer)) return false;
+  for (int k = 0; k < field_count; ++k) record.fields[k] = console::field_text(dat, k + 1);
+  return true;
+}
+
+void ActionFiles::write_slot(int16_t s, const AircraftRecord& record) {
+  console::RecordFile& dat = data();
+  console::read_record(dat, s);
+  for (int k = 0; k < field_count; ++k) console::set_field(dat, k + 1, record.fields[k]);
+  console::write_record(dat, s);
+}
+
+int16_t ActionFiles::letter_entry(uint8_t c, long n) {
+  return read_entry(letter(c), n);
+}
+
+void ActionFiles::write_letter_entry(uint8_t c, long n, int16_t value) {
+  write_entry(letter(c), n, value);
+}
+
+int ActionFiles::letter_last_entry(uint8_t c) {
+  console::RecordFile& f = letter(c);
+  const int last = read_entry(f, 1);
+  return static_cast<int>(std::min<long>(last, console::records_in_file(f)));
+}
 
 std::string letter_index_path(const ui::Context& ctx, uint8_t c) {
   // Letters name their own index (a..z share A..Z, as on a DOS disk). Digits and the punctuation a
@@ -72,62 +172,66 @@ std::string letter_index_path(const ui::Context& ctx, uint8_t c) {
   return ctx.params.aircraft_path + name + ".IDX";
 }
 
-bool load_record(ui::Context& ctx, Store& st, int n) {
+bool load_record(ActionFiles& files, Store& st, int n) {
   if (!detail::is_record_number(n)) return false;
-  IndexFile idx(detail::record_index_path(ctx));
-  const int16_t slot = idx.read_entry(n);
-  idx.close();
+  const int16_t slot = files.record_index_entry(n);
   if (slot <= 0) return false;
-
-  OpenFile dat(detail::data_path(ctx), record_length, data_fields());
-  console::read_record(dat.file(), slot);
-  if (never_written(dat.file().buffer)) {
-    dat.close();
-    return false;
-  }
   AircraftRecord loaded;
-  for (int k = 0; k < field_count; ++k) loaded.fields[k] = console::field_text(dat.file(), k + 1);
-  dat.close();
+  if (!files.read_slot(slot, loaded)) return false;
   st.record = std::move(loaded);
   st.slot = slot;
   return true;
 }
 
-void store_record(ui::Context& ctx, Store& st) {
-  console::DirectoryLock lock(ctx.params.aircraft_path);
-  write_slot(ctx, st);
+bool load_record(ui::Context& ctx, Store& st, int n) {
+  return in_own_action(ctx, [&](ActionFiles& files) { return load_record(files, st, n); });
 }
 
-void add_record(ui::Context& ctx, Store& st, int n) {
-  if (!detail::is_record_number(n)) console::report_error(console::err::bad_record_number);
-  console::DirectoryLock lock(ctx.params.aircraft_path);
+void store_record(ActionFiles& files, Store& st) {
+  console::DirectoryLock lock(files.context().params.aircraft_path);
+  files.write_slot(st.slot, st.record);
+  files.flush();
+}
 
-  IndexFile count_file(detail::record_index_path(ctx));
-  const int16_t highest = count_file.read_entry(1);
-  count_file.close();
+void store_record(ui::Context& ctx, Store& st) {
+  in_own_action(ctx, [&](ActionFiles& files) { store_record(files, st); });
+}
+
+void add_record(ActionFiles& files, Store& st, int n) {
+  if (!detail::is_record_number(n)) console::report_error(console::err::bad_record_number);
+  console::DirectoryLock lock(files.context().params.aircraft_path);
+
+  const int16_t highest = files.record_index_entry(1);
   // A negative count, or one that cannot be raised, belongs to a damaged file: handing out a slot
   // from it would overwrite records.
   if (highest < 0 || highest == std::numeric_limits<int16_t>::max())
     console::report_error(console::err::bad_record_number);
   const int16_t slot = static_cast<int16_t>(highest + 1);
   st.slot = slot;
-  write_slot(ctx, st);
+  files.write_slot(slot, st.record);
+  files.flush();
 
-  // Two closes, each flushed: the raised count is on the disk before entry n names the slot.
-  IndexFile raise(detail::record_index_path(ctx));
-  raise.write_entry(1, slot);
-  raise.close();
-  IndexFile publish(detail::record_index_path(ctx));
-  publish.write_entry(n, slot);
-  publish.close();
+  // Two flushes: the raised count is on the disk before entry n names the slot.
+  files.write_record_index_entry(1, slot);
+  files.flush();
+  files.write_record_index_entry(n, slot);
+  files.flush();
 
   const std::string& name = st.record.fields[0];
-  list_in_letter_index(ctx, name.empty() ? 0 : static_cast<uint8_t>(name[0]), n);
+  list_in_letter_index(files, name.empty() ? 0 : static_cast<uint8_t>(name[0]), n);
+}
+
+void add_record(ui::Context& ctx, Store& st, int n) {
+  in_own_action(ctx, [&](ActionFiles& files) { add_record(files, st, n); });
+}
+
+void add_to_letter_index(ActionFiles& files, uint8_t c, int n) {
+  console::DirectoryLock lock(files.context().params.aircraft_path);
+  list_in_letter_index(files, c, n);
 }
 
 void add_to_letter_index(ui::Context& ctx, uint8_t c, int n) {
-  console::DirectoryLock lock(ctx.params.aircraft_path);
-  list_in_letter_index(ctx, c, n);
+  in_own_action(ctx, [&](ActionFiles& files) { add_to_letter_index(files, c, n); });
 }
 
 }  // namespace store

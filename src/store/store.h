@@ -1,20 +1,22 @@
 #pragma once
 // The aircraft data store: AIRCRAFT.DAT (236-byte slots), RECORD.IDX (record number -> slot) and the
-// letter indexes A.IDX .. Z.IDX, in the aircraft directory of the parameters. Every operation opens
-// what it needs and closes it before it returns; nothing is cached.
+// letter indexes A.IDX .. Z.IDX, in the aircraft directory of the parameters. The files one user
+// action uses are kept open for that action only (ActionFiles); nothing is cached.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/files.h"
 #include "ui/context.h"
 
 namespace store {
 
 inline constexpr int record_length = 236;
 inline constexpr int field_count = 20;
-inline constexpr std::array<int, field_count> field_widths{20, 2, 5, 15, 5, 5, 15, 4, 25, 5,
-                                                          6, 6, 3, 4, 5, 10, 3, 6, 50, 42};
+inline constexpr std::array<int, field_count> field_widths{20, 2, 5, 15, 5, 5,  15, 4, 25, 5,
+                                                           6,  6, 3, 4,  5, 10, 3,  6, 50, 42};
 inline constexpr int first_record_number = 2, last_record_number = 9999;
 
 // The current record: fields 1..20 at index 0..19.
@@ -24,15 +26,59 @@ struct AircraftRecord {
 
 // What the store keeps between operations.
 struct Store {
-  AircraftRecord record;           // the current record
-  int16_t slot = 0;                // its slot in AIRCRAFT.DAT
-  bool match_list_showing = false; // a lookup's match list is on the screen
+  AircraftRecord record;            // the current record
+  int16_t slot = 0;                 // its slot in AIRCRAFT.DAT
+  bool match_list_showing = false;  // a lookup's match list is on the screen
+};
+
+// The data files of one user action - a lookup with its match list, one report up to its statistics
+// window, one delete, one save or add: RECORD.IDX, AIRCRAFT.DAT and one letter index at a time, each
+// opened at its first use. close() ends the action; an error that unwinds it closes what is open
+// through the files themselves, so no file stays open between two user actions.
+// Nothing is cached: every entry and slot is read from its file when it is asked for, so a change that
+// another copy makes between two reads is seen. Writes reach the disk at flush(), which closes the
+// written files (their next use opens them again).
+class ActionFiles {
+ public:
+  explicit ActionFiles(const ui::Context& ctx) : ctx_(ctx) {}
+  ActionFiles(const ActionFiles&) = delete;
+  ActionFiles& operator=(const ActionFiles&) = delete;
+
+  const ui::Context& context() const { return ctx_; }
+  void close();
+  void flush();
+
+  int16_t record_index_entry(long n);
+  void write_record_index_entry(long n, int16_t value);
+  // Slot s into `record` (fields at full width); false, and `record` untouched, for a slot that was
+  // never written.
+  bool read_slot(int16_t s, AircraftRecord& record);
+  void write_slot(int16_t s, const AircraftRecord& record);
+
+  // The letter index of the first character c (letter_index_path).
+  int16_t letter_entry(uint8_t c, long n);
+  void write_letter_entry(uint8_t c, long n, int16_t value);
+  // The last entry worth reading: entry 1, but no further than the file reaches. Entries past its end
+  // would read as 0, no record number, so a damaged count costs no more than the real entries.
+  int letter_last_entry(uint8_t c);
+
+ private:
+  console::RecordFile& record_index();
+  console::RecordFile& data();
+  console::RecordFile& letter(uint8_t c);
+
+  const ui::Context& ctx_;
+  std::optional<console::RecordFile> record_index_, data_, letter_;
 };
 
 bool load_record(ui::Context& ctx, Store& st, int n);  // true = found
+bool load_record(ActionFiles& files, Store& st, int n);
 void store_record(ui::Context& ctx, Store& st);
+void store_record(ActionFiles& files, Store& st);
 void add_record(ui::Context& ctx, Store& st, int n);
+void add_record(ActionFiles& files, Store& st, int n);
 void add_to_letter_index(ui::Context& ctx, uint8_t c, int n);
+void add_to_letter_index(ActionFiles& files, uint8_t c, int n);
 // The DOS path of the letter index for a first character (a safe name for characters that cannot
 // stand in a file name).
 std::string letter_index_path(const ui::Context& ctx, uint8_t c);

@@ -1,5 +1,6 @@
 // Lookup by number and by the start of the name: results, the match list on the screen, the pause and
 // stop, and damaged index files.
+#include <functional>
 #include <map>
 
 #include "store/store.h"
@@ -14,12 +15,14 @@ class ScanBackend : public console::HeadlessBackend {
  public:
   int polls = 0;
   std::map<int, std::vector<console::RawKey>> keys_at_poll;
+  std::map<int, std::function<void()>> run_at_poll;      // what another copy does meanwhile
   std::vector<std::pair<std::string, uint8_t>> notices;  // text of columns 34..45 and its attribute
 
   bool wait_input(std::deque<console::RawKey>& queue, double timeout_seconds) override {
     if (timeout_seconds == 0) {
       auto it = keys_at_poll.find(++polls);
       if (it != keys_at_poll.end()) queue.insert(queue.end(), it->second.begin(), it->second.end());
+      if (auto run = run_at_poll.find(polls); run != run_at_poll.end()) run->second();
     }
     return HeadlessBackend::wait_input(queue, timeout_seconds);
   }
@@ -230,6 +233,44 @@ TEST_F(LookupTest, DamagedIndexesReadAsNoRecord) {
     EXPECT_EQ(r.record_number, c.number);
     EXPECT_FALSE(st.match_list_showing);
   }
+}
+
+TEST_F(LookupTest, CountPastTheEndOfItsFileCostsOnlyTheRealEntries) {
+  write("S.IDX", entries({32767, 2, 5}));  // 6 bytes; record 5 does not exist
+  const store::LookupResult r = find("SKY");
+  EXPECT_EQ(r.record_number, 2);
+  EXPECT_FALSE(r.not_found);
+  EXPECT_EQ(backend.polls, 2);  // one keyboard poll per entry read
+}
+
+TEST_F(LookupTest, EveryFileIsClosedWhenTheLookupEnds) {
+  put_cessnas(3);
+  const int before = open_descriptors();
+  for (const char* answer : {"CESSNA", "SKY", "2", "9999", "ZULU"}) {
+    SCOPED_TRACE(answer);
+    find(answer);
+    EXPECT_EQ(open_descriptors(), before);
+  }
+  // An error after the letter index and RECORD.IDX are open: the data file cannot be opened.
+  fs::remove(file("AIRCRAFT.DAT"));
+  fs::create_directory(file("AIRCRAFT.DAT"));
+  EXPECT_THROW(find("CESSNA"), console::Error);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(LookupTest, ARecordChangedByAnotherCopyDuringTheScanIsReadAsChanged) {
+  put_cessnas(2);  // C.IDX lists 11 CITATION, 9 CESSNA 150, 4 CESSNA 310
+  backend.run_at_poll = {{1, [this] { overwrite_record(4, rec("COMANCHE", "1", "")); }}};
+  const store::LookupResult r = find("CESSNA");
+  EXPECT_EQ(r.record_number, 9);
+  EXPECT_FALSE(st.match_list_showing);
+  EXPECT_EQ(st.record.fields[0], "CESSNA 150          ");
+
+  // Between the scan and the load of its one match, the match is saved with new notes.
+  backend.polls = 0;
+  backend.run_at_poll = {{3, [this] { overwrite_record(9, rec("CESSNA 150", "1", "NEW NOTES")); }}};
+  find("CESSNA");
+  EXPECT_EQ(st.record.fields[18].substr(0, 9), "NEW NOTES");
 }
 
 }  // namespace

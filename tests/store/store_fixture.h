@@ -48,6 +48,13 @@ inline std::string slot_bytes(const std::vector<std::string>& fields) {
   return out;
 }
 
+// The descriptors this process holds open now.
+inline int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
 inline const std::vector<std::string> sample_fields{"SKYHAWK N1190F", "1", "172N", "LYCOMBING", "", "",
                                                     "CESSNA",         "",  "",     "42"};
 
@@ -92,6 +99,14 @@ class StoreTest : public ::testing::Test {
     for (char c = 'A'; c <= 'Z'; ++c) write(std::string(1, c) + ".IDX", entries({1}));
     write("S.IDX", entries({2, 2}));
     write("AIRCRAFT.DAT", std::string(236, '\0') + slot_bytes(sample_fields));
+  }
+
+  // Rewrites record n in its slot, as another copy of the program saving it would.
+  void overwrite_record(int n, const std::vector<std::string>& fields) {
+    const int slot = entry_of(read("RECORD.IDX"), n);
+    std::string dat = read("AIRCRAFT.DAT");
+    dat.replace(static_cast<std::size_t>(slot - 1) * 236, 236, slot_bytes(fields));
+    write("AIRCRAFT.DAT", dat);
   }
 
   // Appends a record under number n in the next slot and lists it under its first letter, as an add
