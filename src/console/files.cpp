@@ -1,13 +1,10 @@
 // Record files, the item line, existence, wild-card deletion, the DOS path mapping and the data base
 // lock. Every host failure is turned into the numbered error the trap reacts to; nothing is returned
 // as a status.
-#include <new>
 #include "console/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +14,12 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "console/console.h"
+#include "console/host_io.h"
 
 namespace console {
 
@@ -54,15 +53,11 @@ std::string join(const std::string& dir, std::string_view name) {
 // The name in `dir` that equals `name` without regard to case. Of several, the smallest in byte
 // order wins, so that every operation settles on the same file whatever order the directory lists.
 std::optional<std::string> find_caseless(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::nullopt;
+  std::vector<std::string> entries;
+  if (host_io().list_directory(dir.empty() ? "." : dir, entries) < 0) return std::nullopt;
   std::optional<std::string> best;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (same_name(entry, name) && (!best || entry < *best)) best = std::string(entry);
-  }
-  closedir(d);
+  for (std::string& entry : entries)
+    if (same_name(entry, name) && (!best || entry < *best)) best = std::move(entry);
   return best;
 }
 
@@ -121,15 +116,13 @@ std::optional<std::string> find_caseless(const std::string& dir, std::string_vie
 
 // Writes all of `bytes` at the file's position (offset < 0) or at `offset`.
 void write_all(int fd, std::string_view bytes, int64_t offset) {
+  HostIo& io = host_io();
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
-                           : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                      static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raise_write_error(errno);
-    }
+    int64_t n = offset < 0 ? io.write(fd, bytes.data() + done, bytes.size() - done)
+                           : io.pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                       offset + static_cast<int64_t>(done));
+    if (n < 0) raise_write_error(static_cast<int>(-n));
     // A write that stores nothing and reports no error: the medium took no more.
     if (n == 0) report_error(err::disk_full);
     done += static_cast<std::size_t>(n);
@@ -139,21 +132,18 @@ void write_all(int fd, std::string_view bytes, int64_t offset) {
 // Flushes written data to the disk. Files that cannot be synchronised (devices, pipes) report EINVAL
 // or EROFS-like refusals that mean there is nothing to flush; those are not failures.
 void sync_data(int fd) {
-  while (::fdatasync(fd) != 0) {
-    int e = errno;
-    if (e == EINTR) continue;
-    if (e == EINVAL || e == EROFS) return;
-    ::close(fd);
-    if (e == ENOSPC || e == EDQUOT) report_error(err::disk_full);
-    report_error(err::device_io);
-  }
+  const int e = -host_io().fdatasync(fd);
+  if (e <= 0 || e == EINVAL || e == EROFS) return;
+  host_io().close(fd);
+  if (e == ENOSPC || e == EDQUOT) report_error(err::disk_full);
+  report_error(err::device_io);
 }
 
 void close_checked(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) {
-    if (errno == ENOSPC || errno == EDQUOT) report_error(err::disk_full);
-    report_error(err::device_io);
-  }
+  const int e = -host_io().close(fd);
+  if (e <= 0) return;
+  if (e == ENOSPC || e == EDQUOT) report_error(err::disk_full);
+  report_error(err::device_io);
 }
 
 // Makes a new directory entry durable: syncing the file's data alone does not record its name.
@@ -161,41 +151,35 @@ void close_checked(int fd) {
 void sync_parent_directory(const std::string& host, int file_fd) {
   std::size_t slash = host.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  HostIo& io = host_io();
+  const int dfd = io.open(dir, O_RDONLY | O_DIRECTORY, 0);
   if (dfd < 0) return;
-  int r;
-  do {
-    r = ::fsync(dfd);
-  } while (r != 0 && errno == EINTR);
-  int e = errno;
-  ::close(dfd);
-  if (r != 0 && e != EINVAL && e != EROFS) {
-    ::close(file_fd);
+  const int e = -io.fsync(dfd);
+  io.close(dfd);
+  if (e > 0 && e != EINVAL && e != EROFS) {
+    io.close(file_fd);
     report_error(err::device_io);
   }
 }
 
-int open_retrying(const std::string& host, int flags) {
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// A descriptor of host, or the negative errno.
+int open_host(const std::string& host, int flags) {
+  return host_io().open(host, flags, 0666);
 }
 
 // Opens host with flags, creating the file when it is missing; a file created here has its
 // directory entry synced at once.
 int open_or_create(const std::string& host, int flags) {
-  int fd = open_retrying(host, flags);
+  int fd = open_host(host, flags);
   if (fd >= 0) return fd;
-  if (errno != ENOENT) raise_open_error(errno);
-  fd = open_retrying(host, flags | O_CREAT | O_EXCL);
+  if (fd != -ENOENT) raise_open_error(-fd);
+  fd = open_host(host, flags | O_CREAT | O_EXCL);
   if (fd < 0) {
-    if (errno != EEXIST) raise_open_error(errno);
+    if (fd != -EEXIST) raise_open_error(-fd);
     // Created by someone else meanwhile, or a link to a missing file: open it, creating what the
     // link names.
-    fd = open_retrying(host, flags | O_CREAT);
-    if (fd < 0) raise_open_error(errno);
+    fd = open_host(host, flags | O_CREAT);
+    if (fd < 0) raise_open_error(-fd);
   }
   sync_parent_directory(host, fd);
   return fd;
@@ -302,8 +286,8 @@ std::string map_path(std::string_view dos_path) {
   // component walk below (a listing per unmatched name) runs only when it fails.
   {
     std::string direct = direct_path(split);
-    struct stat st;
-    if (!direct.empty() && ::stat(direct.c_str(), &st) == 0) return direct;
+    HostStat st;
+    if (!direct.empty() && host_io().stat(direct, st) == 0) return direct;
   }
 
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -317,9 +301,8 @@ std::string map_path(std::string_view dos_path) {
     }
     std::string name(part);
     if (part != "..") {
-      struct stat st;
-      if (::lstat(join(host, name).c_str(), &st) != 0) {
-        int e = errno;
+      HostStat st;
+      if (const int e = -host_io().lstat(join(host, name), st); e > 0) {
         if (e == EACCES) report_error(err::permission_denied);
         if (e == ENAMETOOLONG) report_error(err::bad_file_name);
         std::optional<std::string> found = (e == ENOENT) ? find_caseless(host, part) : std::nullopt;
@@ -332,8 +315,9 @@ std::string map_path(std::string_view dos_path) {
     }
     host = join(host, name);
     if (!last) {
-      struct stat st;
-      if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) report_error(err::path_not_found);
+      HostStat st;
+      if (host_io().stat(host, st) != 0 || st.type != HostFileType::directory)
+        report_error(err::path_not_found);
     }
   }
   return host.empty() ? std::string(".") : host;
@@ -358,8 +342,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 RecordFile::~RecordFile() {
   if (fd < 0) return;
-  if (written) ::fdatasync(fd);
-  ::close(fd);
+  if (written) host_io().fdatasync(fd);
+  host_io().close(fd);
 }
 
 RecordFile open_record_file(std::string_view dos_path, int record_length) {
@@ -370,7 +354,7 @@ RecordFile open_record_file(std::string_view dos_path, int record_length) {
   // The data files are opened once per record read: an existing file named exactly as written is
   // opened straight away, and only a failure takes the mapping walk (and creation).
   std::string direct = direct_path(split_path(dos_path));
-  f.fd = direct.empty() ? -1 : open_retrying(direct, O_RDWR);
+  f.fd = direct.empty() ? -1 : open_host(direct, O_RDWR);
   if (f.fd >= 0) {
     f.host_path = std::move(direct);
   } else {
@@ -399,12 +383,9 @@ void read_record(RecordFile& f, long n) {
   std::string data(static_cast<std::size_t>(f.length), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
-    ssize_t r = ::pread(f.fd, data.data() + got, data.size() - got,
-                        static_cast<off_t>(*offset + static_cast<int64_t>(got)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      raise_read_error(errno);
-    }
+    int64_t r =
+        host_io().pread(f.fd, data.data() + got, data.size() - got, *offset + static_cast<int64_t>(got));
+    if (r < 0) raise_read_error(static_cast<int>(-r));
     if (r == 0) break;  // end of file: the rest stays 00h
     got += static_cast<std::size_t>(r);
   }
@@ -430,14 +411,15 @@ void write_record(RecordFile& f, long n) {
   f.written = true;
   // A record appended at the end that fails part-way (a full disk) is cut off again, so the file keeps
   // its old state instead of a partial record.
-  struct stat before;
-  const bool regular = ::fstat(f.fd, &before) == 0 && S_ISREG(before.st_mode);
+  HostIo& io = host_io();
+  HostStat before;
+  const bool regular = io.fstat(f.fd, before) == 0 && before.type == HostFileType::regular;
   try {
     write_all(f.fd, f.buffer, *offset);
   } catch (const Error&) {
-    struct stat after;
-    if (regular && ::fstat(f.fd, &after) == 0 && after.st_size > before.st_size && *offset >= before.st_size)
-      (void)!::ftruncate(f.fd, before.st_size);
+    HostStat after;
+    if (regular && io.fstat(f.fd, after) == 0 && after.size > before.size && *offset >= before.size)
+      io.ftruncate(f.fd, before.size);
     throw;
   }
 }
@@ -504,7 +486,7 @@ void write_items(std::string_view dos_path, const std::vector<Item>& items) {
   try {
     write_all(fd, line, -1);
   } catch (const Error&) {
-    ::close(fd);
+    host_io().close(fd);
     throw;
   }
   sync_data(fd);
@@ -513,28 +495,24 @@ void write_items(std::string_view dos_path, const std::vector<Item>& items) {
 
 std::vector<Item> read_items(std::string_view dos_path, const std::vector<ItemKind>& kinds) {
   std::string host = map_path(dos_path);
-  int fd;
-  do {
-    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  HostIo& io = host_io();
+  const int fd = open_host(host, O_RDONLY);
   if (fd < 0) {
-    if (errno == ENOENT) report_error(err::file_not_found);
-    raise_open_error(errno);
+    if (fd == -ENOENT) report_error(err::file_not_found);
+    raise_open_error(-fd);
   }
   std::string data;
   char chunk[4096];
   for (;;) {
-    ssize_t r = ::read(fd, chunk, sizeof chunk);
+    const int64_t r = io.read(fd, chunk, sizeof chunk);
     if (r < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      raise_read_error(e);
+      io.close(fd);
+      raise_read_error(static_cast<int>(-r));
     }
     if (r == 0) break;
     data.append(chunk, static_cast<std::size_t>(r));
   }
-  ::close(fd);
+  io.close(fd);
   // A DOS end-of-file mark ends the text, as it does for DOS programs that wrote one.
   if (std::size_t eof = data.find('\x1a'); eof != std::string::npos) data.resize(eof);
 
@@ -585,11 +563,11 @@ bool file_exists(std::string_view dos_path) {
     return false;  // a path that cannot be mapped names no file
   }
   // Non-blocking, so that a FIFO without a writer answers at once.
-  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open_host(host, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat st;
-  bool is_file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
+  HostStat st;
+  const bool is_file = host_io().fstat(fd, st) == 0 && st.type != HostFileType::directory;
+  host_io().close(fd);
   return is_file;
 }
 
@@ -605,26 +583,26 @@ void delete_files(std::string_view dos_pattern) {
   } else {
     name_pattern = dos_pattern;
   }
+  HostIo& io = host_io();
   std::string dir = map_path(dir_part);
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) report_error(err::path_not_found);
+  HostStat st;
+  if (io.stat(dir, st) != 0 || st.type != HostFileType::directory) report_error(err::path_not_found);
 
-  std::vector<std::string> matches;
-  DIR* d = opendir(dir.c_str());
-  if (!d) raise_open_error(errno);
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
+  std::vector<std::string> names, matches;
+  if (const int e = -io.list_directory(dir, names); e > 0) raise_open_error(e);
+  for (std::string& name : names) {
     if (name.empty() || name[0] == '.') continue;  // hidden files are never matched
     if (!dos_match(name_pattern, name)) continue;
-    struct stat fst;
-    if (::stat(join(dir, name).c_str(), &fst) == 0 && S_ISREG(fst.st_mode)) matches.push_back(name);
+    HostStat fst;
+    if (io.stat(join(dir, name), fst) == 0 && fst.type == HostFileType::regular)
+      matches.push_back(std::move(name));
   }
-  closedir(d);
   if (matches.empty()) report_error(err::file_not_found);
   std::sort(matches.begin(), matches.end());
   for (const std::string& name : matches) {
-    if (::unlink(join(dir, name).c_str()) == 0) continue;
-    switch (errno) {
+    const int e = -io.unlink(join(dir, name));
+    if (e <= 0) continue;
+    switch (e) {
       case ENOENT:
         continue;  // already gone: what was asked for holds
       case EACCES:
@@ -653,9 +631,10 @@ struct HeldLock {
 };
 std::mutex held_mutex;
 pid_t held_pid = 0;
-std::map<std::pair<dev_t, ino_t>, HeldLock> held_locks;
+using FileId = std::pair<uint64_t, uint64_t>;  // device, inode
+std::map<FileId, HeldLock> held_locks;
 
-std::map<std::pair<dev_t, ino_t>, HeldLock>& held_here() {
+std::map<FileId, HeldLock>& held_here() {
   // A child process starts with none of its parent's locks counted.
   if (held_pid != ::getpid()) {
     held_locks.clear();
@@ -667,24 +646,22 @@ std::map<std::pair<dev_t, ino_t>, HeldLock>& held_here() {
 }  // namespace
 
 DirectoryLock::DirectoryLock(std::string_view dos_directory) {
+  HostIo& io = host_io();
   std::string host = map_path(dos_directory);
-  int fd;
-  do {
-    fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raise_open_error(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
+  const int fd = open_host(host, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) raise_open_error(-fd);
+  HostStat st;
+  if (io.fstat(fd, st) != 0) {
+    io.close(fd);
     report_error(err::path_file_access);
   }
   std::lock_guard<std::mutex> guard(held_mutex);
-  HeldLock& held = held_here()[{st.st_dev, st.st_ino}];
+  const FileId id{st.device, st.inode};
+  HeldLock& held = held_here()[id];
   if (held.count == 0) {
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      held_here().erase({st.st_dev, st.st_ino});
+    if (io.flock(fd, LOCK_EX) != 0) {
+      io.close(fd);
+      held_here().erase(id);
       report_error(err::path_file_access);
     }
     held.fd = fd;
@@ -695,21 +672,22 @@ DirectoryLock::DirectoryLock(std::string_view dos_directory) {
 
 DirectoryLock::~DirectoryLock() {
   if (fd_ < 0) return;
-  struct stat st;
+  HostIo& io = host_io();
+  HostStat st;
   std::lock_guard<std::mutex> guard(held_mutex);
   auto& held = held_here();
-  auto it = ::fstat(fd_, &st) == 0 ? held.find({st.st_dev, st.st_ino}) : held.end();
+  auto it = io.fstat(fd_, st) == 0 ? held.find({st.device, st.inode}) : held.end();
   if (it == held.end()) {
-    ::close(fd_);
+    io.close(fd_);
     return;
   }
   if (--it->second.count > 0) {
-    if (fd_ != it->second.fd) ::close(fd_);
+    if (fd_ != it->second.fd) io.close(fd_);
     return;
   }
   // The last one: closing the holding descriptor releases the flock.
-  if (fd_ != it->second.fd) ::close(fd_);
-  ::close(it->second.fd);
+  if (fd_ != it->second.fd) io.close(fd_);
+  io.close(it->second.fd);
   held.erase(it);
 }
 

@@ -2,15 +2,13 @@
 // directory flushed, before the call returns.
 #include "console/host_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "console/error.h"
+#include "console/host_io.h"
 
 namespace console {
 
@@ -44,45 +42,36 @@ namespace {
 }
 
 // Closes a descriptor when the scope ends, however it ends.
+// A descriptor (or the negative errno of a failed open), closed when the scope ends however it ends.
 struct Descriptor {
   int fd = -1;
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) host_io().close(fd);
   }
   void close_checked() {
     int f = fd;
     fd = -1;
-    if (::close(f) != 0 && errno != EINTR) raise_for(errno);
+    if (const int r = host_io().close(f); r < 0) raise_for(-r);
   }
 };
 
-int open_host(const std::string& path, int flags, mode_t mode = 0666) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+int open_host(const std::string& path, int flags, unsigned mode = 0666) {
+  return host_io().open(path, flags, mode);
 }
 
 void write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raise_for(errno);
-    }
+    const int64_t n = host_io().write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) raise_for(static_cast<int>(-n));
     if (n == 0) report_error(err::disk_full);
     done += static_cast<std::size_t>(n);
   }
 }
 
 void sync_fd(int fd) {
-  while (::fdatasync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return;
-    raise_for(errno);
-  }
+  const int e = -host_io().fdatasync(fd);
+  if (e > 0 && e != EINVAL && e != EROFS) raise_for(e);
 }
 
 std::string parent_of(std::string path) {
@@ -95,23 +84,20 @@ std::string parent_of(std::string path) {
 void sync_directory(const std::string& dir) {
   Descriptor d{open_host(dir, O_RDONLY | O_DIRECTORY)};
   if (d.fd < 0) return;  // a directory without read right cannot be flushed
-  while (::fsync(d.fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return;
-    raise_for(errno);
-  }
+  const int e = -host_io().fsync(d.fd);
+  if (e > 0 && e != EINVAL && e != EROFS) raise_for(e);
 }
 
 // Writes a new file (which must not exist) with bytes, flushed.
-void write_new_file(const std::string& path, std::string_view bytes, mode_t mode) {
+void write_new_file(const std::string& path, std::string_view bytes, unsigned mode) {
   Descriptor f{open_host(path, O_WRONLY | O_CREAT | O_EXCL, mode)};
-  if (f.fd < 0) raise_for(errno);
+  if (f.fd < 0) raise_for(-f.fd);
   try {
     write_all(f.fd, bytes);
     sync_fd(f.fd);
     f.close_checked();
   } catch (const Error&) {
-    ::unlink(path.c_str());
+    host_io().unlink(path);
     throw;
   }
 }
@@ -121,17 +107,14 @@ void write_new_file(const std::string& path, std::string_view bytes, mode_t mode
 std::optional<std::string> read_host_file(const std::string& host_path) {
   Descriptor f{open_host(host_path, O_RDONLY)};
   if (f.fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    raise_for(errno);
+    if (f.fd == -ENOENT) return std::nullopt;
+    raise_for(-f.fd);
   }
   std::string data;
   char chunk[65536];
   for (;;) {
-    ssize_t r = ::read(f.fd, chunk, sizeof chunk);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      raise_for(errno);
-    }
+    const int64_t r = host_io().read(f.fd, chunk, sizeof chunk);
+    if (r < 0) raise_for(static_cast<int>(-r));
     if (r == 0) break;
     data.append(chunk, static_cast<std::size_t>(r));
   }
@@ -139,25 +122,25 @@ std::optional<std::string> read_host_file(const std::string& host_path) {
 }
 
 std::optional<int64_t> host_file_size(const std::string& host_path) {
-  struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    raise_for(errno);
+  HostStat st;
+  if (const int e = -host_io().stat(host_path, st); e > 0) {
+    if (e == ENOENT) return std::nullopt;
+    raise_for(e);
   }
-  if (!S_ISREG(st.st_mode)) report_error(err::path_file_access);
-  return static_cast<int64_t>(st.st_size);
+  if (st.type != HostFileType::regular) report_error(err::path_file_access);
+  return st.size;
 }
 
 void replace_host_file(const std::string& host_path, std::string_view bytes) {
   const std::string temporary = host_path + ".new~";
-  ::unlink(temporary.c_str());  // left by an earlier run that was cut off
-  mode_t mode = 0666;
-  struct stat st;
-  if (::stat(host_path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  HostIo& io = host_io();
+  io.unlink(temporary);  // left by an earlier run that was cut off
+  unsigned mode = 0666;
+  HostStat st;
+  if (io.stat(host_path, st) == 0) mode = st.mode;
   write_new_file(temporary, bytes, mode);
-  if (::rename(temporary.c_str(), host_path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temporary.c_str());
+  if (const int e = -io.rename(temporary, host_path); e > 0) {
+    io.unlink(temporary);
     raise_for(e);
   }
   sync_directory(parent_of(host_path));
@@ -171,26 +154,20 @@ void copy_host_file(const std::string& from, const std::string& to) {
 }
 
 void make_host_directory(const std::string& host_path) {
-  if (::mkdir(host_path.c_str(), 0777) != 0) raise_for(errno);
+  if (const int e = -host_io().mkdir(host_path, 0777); e > 0) raise_for(e);
   sync_directory(parent_of(host_path));
 }
 
 std::vector<std::string> list_host_directory(const std::string& host_path) {
-  DIR* d = ::opendir(host_path.c_str());
-  if (!d) raise_for(errno);
   std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(d);
+  if (const int e = -host_io().list_directory(host_path, names); e > 0) raise_for(e);
   std::sort(names.begin(), names.end());
   return names;
 }
 
 bool is_host_directory(const std::string& host_path) {
-  struct stat st;
-  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  HostStat st;
+  return host_io().stat(host_path, st) == 0 && st.type == HostFileType::directory;
 }
 
 std::tm host_local_time() {
