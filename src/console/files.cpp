@@ -394,10 +394,10 @@ void read_record(RecordFile& f, long n) {
 
 long records_in_file(const RecordFile& f) {
   require_open(f);
-  struct stat st;
-  if (::fstat(f.fd, &st) != 0) raise_read_error(errno);
-  if (st.st_size <= 0) return 0;
-  const int64_t size = st.st_size;
+  HostStat st;
+  if (const int e = -host_io().fstat(f.fd, st); e > 0) raise_read_error(e);
+  if (st.size <= 0) return 0;
+  const int64_t size = st.size;
   return static_cast<long>((size + f.length - 1) / f.length);
 }
 
