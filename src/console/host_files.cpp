@@ -170,6 +170,11 @@ bool is_host_directory(const std::string& host_path) {
   return host_io().stat(host_path, st) == 0 && st.type == HostFileType::directory;
 }
 
+bool is_host_file(const std::string& host_path) {
+  HostStat st;
+  return host_io().stat(host_path, st) == 0 && st.type == HostFileType::regular;
+}
+
 std::tm host_local_time() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -25,6 +25,8 @@ void make_host_directory(const std::string& host_path);
 // The names in a directory, without "." and "..", in byte order.
 std::vector<std::string> list_host_directory(const std::string& host_path);
 bool is_host_directory(const std::string& host_path);
+// A regular file (not a directory, FIFO or device).
+bool is_host_file(const std::string& host_path);
 // The local date and time now.
 std::tm host_local_time();
 

@@ -1,0 +1,57 @@
+// Backup folders inside the aircraft directory.
+#include "store/backup.h"
+
+#include <ctime>
+#include <string>
+
+#include "console/error.h"
+#include "console/host_files.h"
+
+namespace store {
+
+namespace {
+
+std::string upper(std::string name) {
+  for (char& ch : name)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return name;
+}
+
+bool ends_with(const std::string& name, const std::string& tail) {
+  return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::string back_up_files(const std::string& host_dir, const std::vector<std::string>& names) {
+  const std::tm now = console::host_local_time();
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "BACKUP-%Y%m%d-%H%M%S", &now);
+  // Two backups within one second get -2, -3 ...: a name is taken by making the folder, so two
+  // programs never share one.
+  constexpr int tries = 100;
+  for (int k = 1;; ++k) {
+    const std::string folder = host_dir + stamp + (k > 1 ? "-" + std::to_string(k) : std::string());
+    try {
+      console::make_host_directory(folder);
+    } catch (const console::Error& e) {
+      if (e.number == console::err::path_file_access && k < tries) continue;
+      throw;
+    }
+    for (const std::string& name : names) console::copy_host_file(host_dir + name, folder + "/" + name);
+    return folder;
+  }
+}
+
+std::vector<std::string> index_and_data_files(const std::string& host_dir) {
+  std::vector<std::string> out;
+  for (const std::string& name : console::list_host_directory(host_dir)) {
+    if (name[0] == '.') continue;  // hidden files are never part of a data base
+    const std::string u = upper(name);
+    if ((ends_with(u, ".IDX") || ends_with(u, ".DAT")) && console::is_host_file(host_dir + name))
+      out.push_back(name);
+  }
+  return out;
+}
+
+}  // namespace store
