@@ -10,11 +10,16 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := key_decoder items numbers store
 SOAK_SECONDS ?= 300
 CMAKE_FLAGS := -G Ninja -DVELAIR_WERROR=ON
+PREFIX ?= /usr/local
+VERSION := $(shell grep -m1 -o '^project.* VERSION [0-9.]*' CMakeLists.txt | sed 's/.* //')
+DEB := build-deb
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian
 
-.PHONY: deps build build-asan build-fuzz run test bench fuzz soak clean
+.PHONY: deps build build-asan build-fuzz run test bench fuzz soak install deb deb-deps clean
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the Debian packages of the list $(1) that are missing (as root), or names them.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -25,6 +30,10 @@ deps:
 	    echo "missing packages; run:  sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -82,5 +91,27 @@ soak: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# The program and its manual page under PREFIX, inside DESTDIR when it is given (for packagers).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb-deps:
+	$(call install_missing,$(DEB_PACKAGES))
+
+# A Debian package of the program and its manual page, built by debhelper from a copy of the sources
+# in $(DEB)/ (so the build leaves nothing in the tree) and checked by lintian; the .deb, the source
+# package and lintian's report stay in $(DEB)/.
+deb: deps deb-deps
+	@changelog=$$(dpkg-parsechangelog -S Version); if [ "$$changelog" != "$(VERSION)" ]; then \
+	  echo "debian/changelog is at $$changelog, the project at $(VERSION)"; exit 1; fi
+	rm -rf $(DEB)
+	mkdir -p $(DEB)/velair-aircraft-$(VERSION)
+	tar -c --exclude=./.git --exclude='./build*' --exclude=./run --exclude=./compile_commands.json . | \
+	  tar -x -C $(DEB)/velair-aircraft-$(VERSION)
+	cd $(DEB)/velair-aircraft-$(VERSION) && dpkg-buildpackage -us -uc -j$(JOBS) > ../build.log 2>&1 || \
+	  { tail -40 ../build.log; echo "dpkg-buildpackage failed: $(DEB)/build.log"; exit 1; }
+	set -o pipefail; lintian --fail-on error --tag-display-limit 0 $(DEB)/velair-aircraft_$(VERSION)_*.changes | tee $(DEB)/lintian.log
+	@echo "package: $(DEB)/velair-aircraft_$(VERSION)_$$(dpkg-architecture -qDEB_HOST_ARCH).deb"
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(DEB)
