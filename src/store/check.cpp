@@ -259,6 +259,17 @@ DataBaseImage read_data_base(const std::string& host_dir) {
   return image;
 }
 
+std::vector<std::string> data_base_file_names(const std::string& host_dir) {
+  const std::vector<std::string>& letters = letter_names().names;
+  std::vector<std::string> out;
+  for (const std::string& name : console::list_host_directory(host_dir)) {
+    const std::string u = upper(name);
+    if (u == data_name || u == record_index_name || std::binary_search(letters.begin(), letters.end(), u))
+      out.push_back(name);
+  }
+  return out;
+}
+
 bool holds_nothing(const DataBaseImage& image) {
   if (image.data.bytes || image.record_index.bytes) return false;
   return std::none_of(image.letters.begin(), image.letters.end(), [](const FileImage& f) { return f.bytes; });

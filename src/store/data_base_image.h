@@ -35,6 +35,9 @@ struct DataBaseImage {
 };
 
 DataBaseImage read_data_base(const std::string& host_dir);
+// The names in the directory that are files of a data base (AIRCRAFT.DAT, RECORD.IDX, a letter
+// index), in any letter case, in byte order; nothing is read.
+std::vector<std::string> data_base_file_names(const std::string& host_dir);
 // True when no file of a data base exists in the directory.
 bool holds_nothing(const DataBaseImage& image);
 

@@ -1,8 +1,14 @@
 // Installation of a new data base, and the notice that offers it again after a disk error.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/files.h"
+#include "console/host_files.h"
+#include "store/backup.h"
+#include "store/create.h"
+#include "store/data_base_image.h"
 #include "store/data_files.h"
 #include "store/store.h"
 #include "ui/ui.h"
@@ -52,6 +58,39 @@ AircraftRecord sample_record() {
   r.fields[6] = "CESSNA";
   r.fields[9] = "42";
   return r;
+}
+
+// The progress step before RECORD.IDX; the letter indexes follow as 'A' .. 'Z'.
+constexpr char record_index_step = '\0';
+
+// The files of a new data base in the directory p, in the order the installation screen shows them:
+// RECORD.IDX, A.IDX .. Z.IDX, then the sample record added as record 2 (or an empty AIRCRAFT.DAT).
+// `progress` is told each step before it is made.
+void write_new_files(ui::Context& ctx, Store& st, const std::string& p, bool with_sample,
+                     const std::function<void(char)>& progress) {
+  progress(record_index_step);
+  write_new_record_index(p);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    progress(letter);
+    detail::IndexFile idx(p + letter + ".IDX");
+    idx.write_entry(1, 1);
+    idx.close();
+  }
+  if (with_sample) {
+    st.record = sample_record();
+    add_record(ctx, st, 2);
+  } else {
+    detail::OpenFile dat(p + "AIRCRAFT.DAT", record_length, {record_length});
+    dat.close();
+  }
+}
+
+// Every missing directory of a host path, from the top.
+void make_directories(const std::string& dir) {
+  for (std::size_t cut = dir.find('/', 1); cut != std::string::npos; cut = dir.find('/', cut + 1)) {
+    const std::string part = dir.substr(0, cut);
+    if (!console::is_host_directory(part)) console::make_host_directory(part);
+  }
 }
 
 }  // namespace
@@ -104,6 +143,10 @@ void install_data_base(ui::Context& ctx, Store& st) {
 
   // Another copy of the program adding to this directory waits until the new data base stands.
   console::DirectoryLock lock(p);
+  // What the installation deletes or overwrites is kept first, so a mistaken Y loses nothing.
+  const std::string host = console::map_path(p) + "/";
+  const std::vector<std::string> old_files = index_and_data_files(host);
+  if (!old_files.empty()) back_up_files(host, old_files);
   if (console::file_exists(p + "A.IDX")) {
     console::delete_files(p + "*.IDX");
     try {
@@ -115,25 +158,45 @@ void install_data_base(ui::Context& ctx, Store& st) {
   }
   ui::centre_text(c, 23, blanks50);
 
-  console::set_colours(c, ctx.params.background, ctx.params.foreground);
-  ui::centre_text(c, 14, "CREATING " + p + "RECORD.IDX");
-  use_colours(ctx);
-  write_new_record_index(p);
-
-  ui::centre_text(c, 14, blanks60);
-  console::move_cursor(c, 14, 12);
-  console::write_text(c, "CREATING INDEX FILE  .IDX");
-  console::write_spaces(c, 20);
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+  write_new_files(ctx, st, p, true, [&](char letter) {
+    if (letter == record_index_step) {
+      console::set_colours(c, ctx.params.background, ctx.params.foreground);
+      ui::centre_text(c, 14, "CREATING " + p + "RECORD.IDX");
+      use_colours(ctx);
+      return;
+    }
+    if (letter == 'A') {
+      ui::centre_text(c, 14, blanks60);
+      console::move_cursor(c, 14, 12);
+      console::write_text(c, "CREATING INDEX FILE  .IDX");
+      console::write_spaces(c, 20);
+    }
     console::move_cursor(c, 14, 32);
     console::write_text(c, std::string(1, letter));
-    detail::IndexFile idx(p + letter + ".IDX");
-    idx.write_entry(1, 1);
-    idx.close();
-  }
+  });
+}
 
-  st.record = sample_record();
-  add_record(ctx, st, 2);
+NewDataBase make_data_base(const std::string& host_dir, bool with_sample, bool replace_existing) {
+  std::string dir = host_dir;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  make_directories(dir);
+  console::DirectoryLock lock(dir);
+  NewDataBase result;
+  const std::vector<std::string> old_files = detail::data_base_file_names(dir);
+  if (!old_files.empty()) {
+    if (!replace_existing) {
+      result.refused = true;
+      return result;
+    }
+    result.backup = back_up_files(dir, old_files);
+    for (const std::string& name : old_files) console::delete_files(dir + name);
+  }
+  console::Console con;
+  ui::Context ctx{con, {}, {}, {}};
+  ctx.params.aircraft_path = dir;
+  Store st;
+  write_new_files(ctx, st, dir, with_sample, [](char) {});
+  return result;
 }
 
 void disk_error_notice(ui::Context& ctx, Store& st) {

@@ -1,8 +1,11 @@
 // The installation dialogue and the files of a new data base, and the disk notice.
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 
+#include "store/create.h"
 #include "store/store.h"
 #include "store_fixture.h"
 
@@ -136,13 +139,26 @@ TEST_F(OverwriteTest, NoticeWithNLeavesEveryFileUntouched) {
 }
 
 TEST_F(OverwriteTest, NoticeWithYDeletesIndexAndDataFilesFirst) {
+  std::map<std::string, std::string> old_files;
+  for (const char* n : {"A.IDX", "X.IDX", "RECORD.IDX", "AIRCRAFT.DAT", "OLD.DAT"}) old_files[n] = planes(n);
   answer("c:\\planes", 'y');
   hc.backend.key('y');
   install();
 
+  // What was deleted is kept in a backup folder beside the new data base, byte for byte.
+  auto names = planes_names();
+  const auto backup = std::find_if(names.begin(), names.end(),
+                                   [](const std::string& n) { return n.rfind("BACKUP-", 0) == 0; });
+  ASSERT_NE(backup, names.end());
+  std::map<std::string, std::string> kept;
+  for (const auto& e : fs::directory_iterator(dir / "planes" / *backup))
+    kept[e.path().filename().string()] = planes(*backup + "/" + e.path().filename().string());
+  EXPECT_EQ(kept, old_files);
+  names.erase(backup);
+
   auto expected = data_base_names();
   expected.insert("NOTES.TXT");
-  EXPECT_EQ(planes_names(), expected);
+  EXPECT_EQ(names, expected);
   expect_new_data_base(new_record_index(), "");
   EXPECT_EQ(planes("NOTES.TXT"), "keep me");
 }
@@ -194,6 +210,77 @@ TEST_F(InstallTest, DiskNoticeOffersTheInstallationAgain) {
     }
   }
   expect_new_data_base(new_record_index(), "");
+}
+
+}  // namespace
+}  // namespace store_test
+
+namespace store_test {
+namespace {
+
+std::map<std::string, std::string> files_of(const fs::path& d) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(d)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out[e.path().filename().string()] = bytes.str();
+  }
+  return out;
+}
+
+std::vector<std::string> backups_in(const fs::path& d) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(d))
+    if (e.is_directory() && e.path().filename().string().rfind("BACKUP-", 0) == 0)
+      out.push_back(e.path().string());
+  return out;
+}
+
+TEST_F(InstallTest, WithoutTheScreenTheSameFilesByteForByte) {
+  answer("c:\\planes", 'y');
+  install();
+  const fs::path made = dir / "made" / "deeper";  // parents made too
+  const store::NewDataBase r = store::make_data_base(made.string(), true, false);
+  EXPECT_FALSE(r.refused);
+  EXPECT_EQ(r.backup, "");
+  EXPECT_EQ(files_of(made), files_of(dir / "planes"));
+  EXPECT_EQ(files_of(made).size(), 28u);
+
+  // Without the sample record: slot count 1, S.IDX like the other letters, an empty AIRCRAFT.DAT.
+  const fs::path empty = dir / "empty";
+  store::make_data_base(empty.string() + "/", false, false);
+  std::map<std::string, std::string> expected{{"AIRCRAFT.DAT", ""}};
+  expected["RECORD.IDX"] = std::string(19998, '\0');
+  expected["RECORD.IDX"][0] = 1;
+  for (char c = 'A'; c <= 'Z'; ++c) expected[std::string(1, c) + ".IDX"] = entries({1});
+  EXPECT_EQ(files_of(empty), expected);
+}
+
+TEST_F(InstallTest, AnExistingDataBaseIsRefusedOrBackedUpAndReplaced) {
+  const fs::path d = dir / "planes";
+  put("s.idx", entries({3, 2, 9}));
+  put("RECORD.IDX", std::string(30000, '\x11'));
+  put("AIRCRAFT.DAT", std::string(1000, 'Q'));
+  put("NOTES.DAT", "not a data base file");
+  const auto before = files_of(d);
+
+  const store::NewDataBase refused = store::make_data_base(d.string(), true, false);
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(files_of(d), before);
+  EXPECT_TRUE(backups_in(d).empty());
+
+  const store::NewDataBase replaced = store::make_data_base(d.string(), true, true);
+  EXPECT_FALSE(replaced.refused);
+  ASSERT_EQ(backups_in(d), std::vector<std::string>{replaced.backup});
+  auto old_files = before;
+  old_files.erase("NOTES.DAT");
+  EXPECT_EQ(files_of(replaced.backup), old_files);
+  EXPECT_EQ(planes("NOTES.DAT"), "not a data base file");
+  EXPECT_FALSE(fs::exists(d / "s.idx"));
+  expect_new_data_base(new_record_index(), "");
+  EXPECT_EQ(planes("AIRCRAFT.DAT").size(), 472u);
 }
 
 }  // namespace
