@@ -1,15 +1,18 @@
-// The program: the console on the terminal, the printer file, the shell's run.
+// The program: with arguments, the commands on the data base (no terminal needed); without, the
+// console on the terminal, the printer file and the shell's run.
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
 
+#include "commands/commands.h"
 #include "console/console.h"
 #include "console/printer_file.h"
 #include "console/terminal.h"
 #include "shell/shell.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) return commands::run_command_line(argc, argv);
   if (!::isatty(0) || !::isatty(1)) {
     std::fputs("velair-aircraft: standard input and output must be a terminal\n", stderr);
     return 1;

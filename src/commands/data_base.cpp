@@ -1,0 +1,38 @@
+#include "commands/data_base.h"
+
+#include "commands/messages.h"
+#include "console/files.h"
+#include "console/host_files.h"
+
+namespace commands {
+
+std::string data_base_file(const std::string& dir, const std::string& name) {
+  return console::map_path(dir + name);
+}
+
+std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream& err) {
+  if (!console::is_host_directory(dir)) {
+    report(err, dir, error_text(console::err::path_not_found));
+    return std::nullopt;
+  }
+  DataBaseBytes bytes;
+  console::DirectoryLock lock(dir);
+  for (auto [name, into] :
+       {std::pair{"RECORD.IDX", &bytes.record_index}, std::pair{"AIRCRAFT.DAT", &bytes.data}}) {
+    const std::string path = data_base_file(dir, name);
+    try {
+      std::optional<std::string> read = console::read_host_file(path);
+      if (!read) {
+        report(err, path, "no such file (no data base here; install makes one)");
+        return std::nullopt;
+      }
+      *into = std::move(*read);
+    } catch (const console::Error& e) {
+      report(err, path, error_text(e.number));
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace commands

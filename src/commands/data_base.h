@@ -1,0 +1,22 @@
+#pragma once
+// The files of a data base as the commands read them: whole, under the directory lock, and every
+// failure told on the error stream with the file's name.
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace commands {
+
+struct DataBaseBytes {
+  std::string record_index;  // RECORD.IDX
+  std::string data;          // AIRCRAFT.DAT
+};
+
+// RECORD.IDX and AIRCRAFT.DAT of the directory (host path ending in "/"); nothing, with the reason
+// reported, when either is missing or cannot be read.
+std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream& err);
+
+// The host name of a file of the directory: an existing file matched without regard to case.
+std::string data_base_file(const std::string& dir, const std::string& name);
+
+}  // namespace commands

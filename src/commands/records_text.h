@@ -1,0 +1,57 @@
+#pragma once
+// Records as text: the columns of export and import, the conversion of a stored field to UTF-8 and
+// of a given value to the bytes the form's save would store, and the two formats (CSV and JSON).
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/csv.h"
+#include "store/batch.h"
+#include "store/store.h"
+
+namespace commands {
+
+enum class Format { csv, json };
+std::optional<Format> format_named(std::string_view name);
+
+inline constexpr std::string_view number_column = "number";
+inline constexpr std::array<std::string_view, store::field_count> field_columns{
+    "aircraft",  "engines",       "model",       "power_plant",  "total_hours",
+    "smoh",      "manufacturer",  "year",        "avionics",     "fuel_capacity",
+    "cruise",    "endurance",     "passengers",  "useful_cargo", "service_ceiling",
+    "stall_tas", "rate_of_climb", "ramp_weight", "user_notes",   "maintenance_notes"};
+
+// A stored field as exported: its trailing blanks removed, code page 437 as UTF-8.
+std::string exported_value(std::string_view stored);
+
+// The bytes the form's save stores for a text typed into a field of `width` (a..z upper case,
+// codes 0..32 trimmed at both ends), or why the text cannot be stored.
+struct StoredValue {
+  std::string bytes;
+  std::string refusal;  // empty when the value can be stored
+};
+StoredValue stored_value(std::string_view utf8, int width);
+
+// The whole export in a format.
+std::string export_text(const std::vector<store::NumberedRecord>& records, Format format);
+
+// One reason an import is refused, at its place in the input.
+struct Refusal {
+  TextPosition at;
+  std::string what;
+};
+
+// The records of an import text, checked: every value stored as the form would store it, numbers
+// 2..9999 given at most once and not in use (0 where none is given). Refusals name every problem;
+// the records are complete only when there is none. `lines` holds the line of each record.
+struct ImportedRows {
+  std::vector<store::NumberedRecord> records;
+  std::vector<long> lines;
+  std::vector<Refusal> refusals;
+};
+ImportedRows read_import(std::string_view text, Format format, const std::function<bool(int)>& in_use);
+
+}  // namespace commands
