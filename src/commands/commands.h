@@ -16,8 +16,8 @@ int run_command_line(int argc, char** argv);
 
 // The commands after the arguments are parsed. `dir` is the host directory of the data base with a
 // trailing "/"; what they print goes to out, every diagnostic to err.
-int run_export(const std::string& dir, const std::string& format, const std::string& output,
-               std::ostream& out, std::ostream& err);
+int run_export(const std::string& dir, const std::string& format, const std::string& output, std::ostream& out,
+               std::ostream& err);
 int run_import(const std::string& dir, const std::string& format, const std::string& input, std::ostream& out,
                std::ostream& err);
 int run_check(const std::string& dir, std::ostream& out, std::ostream& err);
