@@ -1,6 +1,5 @@
 // import: records from CSV or JSON, all checked before any is written, then added at once under the
 // directory lock.
-#include <algorithm>
 #include <ostream>
 
 #include "commands/commands.h"
@@ -16,10 +15,7 @@ namespace {
 
 constexpr const char* standard_input_name = "standard input";
 
-int report_refusals(std::ostream& err, const std::string& name, std::vector<Refusal> refusals) {
-  std::stable_sort(refusals.begin(), refusals.end(), [](const Refusal& a, const Refusal& b) {
-    return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
-  });
+int report_refusals(std::ostream& err, const std::string& name, const std::vector<Refusal>& refusals) {
   for (const Refusal& r : refusals) report_at(err, name, r.at.line, r.at.column, r.what);
   report(err, name,
          "nothing imported (" + std::to_string(refusals.size()) +
@@ -54,7 +50,7 @@ int run_import(const std::string& dir, const std::string& format, const std::str
   if (!files) return exit_failed;
   const auto in_use = [&](int n) { return store::record_index_entry(files->record_index, n) != 0; };
   ImportedRows rows = read_import(*text, *f, in_use);
-  if (!rows.refusals.empty()) return report_refusals(err, name, std::move(rows.refusals));
+  if (!rows.refusals.empty()) return report_refusals(err, name, rows.refusals);
 
   // The numbers are chosen, and the given ones checked again, under the lock: another program may
   // have added records since the check above.
@@ -77,7 +73,7 @@ int run_import(const std::string& dir, const std::string& format, const std::str
                       n != 0 ? "number: record " + std::to_string(n) + " was added meanwhile"
                              : "number: no free record number is left for this record"});
     }
-    return report_refusals(err, name, std::move(late));
+    return report_refusals(err, name, late);
   }
   out << "imported " << rows.records.size() << " records\n";
   return exit_done;

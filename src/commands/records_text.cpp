@@ -1,5 +1,6 @@
 #include "commands/records_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -339,10 +340,13 @@ class JsonRows : public nlohmann::json_sax<Json> {
     key_ = k;
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+  // The position is the end of the token that broke the syntax; the place given is its start.
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& e) override {
     const std::string what = e.what();
     const std::size_t reason = what.find("syntax error");
-    checker_.refuse(lines_.at(position > 0 ? position - 1 : 0),
+    const std::size_t start = position > token.size() ? position - token.size() : 0;
+    checker_.refuse(lines_.at(std::max(start, last_end_)),
                     "JSON " + (reason == std::string::npos ? what : what.substr(reason)));
     return false;
   }
@@ -498,6 +502,9 @@ ImportedRows read_import(std::string_view text, Format format, const std::functi
     read_json_rows(text, checker);
   }
   checker.finish();
+  std::stable_sort(out.refusals.begin(), out.refusals.end(), [](const Refusal& a, const Refusal& b) {
+    return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+  });
   return out;
 }
 
