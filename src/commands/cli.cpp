@@ -54,6 +54,24 @@ const Command command_table[] = {
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
        return run_import(dir, o.format, o.input, out, err);
      }},
+    {"check", "Report every problem of the data base, one a line, and their count (reads only)",
+     [](CLI::App&, Options&) {},
+     [](const std::string& dir, const Options&, std::ostream& out, std::ostream& err) {
+       return run_check(dir, out, err);
+     }},
+    {"repair", "Back up the data base into a new folder, then mend every problem check finds",
+     [](CLI::App&, Options&) {},
+     [](const std::string& dir, const Options&, std::ostream& out, std::ostream& err) {
+       return run_repair(dir, out, err);
+     }},
+    {"install", "Make a new data base, as the INSTALL screen does (DIR is created when missing)",
+     [](CLI::App& app, Options& o) {
+       app.add_flag("--force", o.force, "Replace an existing data base, after a backup of its files");
+       app.add_flag("--empty", o.empty, "Without the sample record");
+     },
+     [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
+       return run_install(dir, o.force, o.empty, out, err);
+     }},
 };
 
 std::string as_directory(const std::string& host_path) {

@@ -44,6 +44,7 @@ TEST_F(ProgramTest, AnswersUsageWithTheExitCodesOfUnixTools) {
       {{"import"}, 2, "", "Usage: velair-aircraft import"},
       {{"import", "a", "b"}, 2, "", "velair-aircraft: "},
       {{"--dir", "x"}, 2, "", "Usage: velair-aircraft"},
+      {{"install", "--empty", "--bogus"}, 2, "", "Usage: velair-aircraft install"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -96,7 +97,7 @@ TEST_F(ProgramTest, AnExportImportedIntoAnEmptyDataBaseGivesTheSameFiles) {
     const ProgramRun exported = run({"export", "--dir", db.string(), "--format", format});
     ASSERT_EQ(exported.status, 0) << exported.err;
     const fs::path copy = scratch.path / (std::string("copy_") + format);
-    write_empty_data_base(copy);
+    ASSERT_EQ(run({"install", "--empty", "--dir", copy.string()}).status, 0);
     const ProgramRun imported =
         run({"import", "--dir", copy.string(), "--format", format, "-"}, exported.out);
     EXPECT_EQ(imported.status, 0) << imported.err;
