@@ -1,159 +1,141 @@
-// check, repair and install as commands: what they print, where, and their exit statuses.
+// check, repair and install run as the built program: what they print, where, and their exit statuses.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
+#include "program.h"
 
+namespace commands_test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class CommandTest : public ::testing::Test {
+class CheckCommandTest : public ::testing::Test {
  protected:
-  CommandTest() {
-    std::string templ = (fs::temp_directory_path() / "commands_test_XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    root = templ;
-    dir = root + "/db/";
-  }
-  ~CommandTest() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  Scratch scratch;
+  fs::path db = scratch.path / "db";
+  std::string dir = db.string() + "/";
 
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir + name, std::ios::binary | std::ios::trunc) << bytes;
+  ProgramRun run(const std::string& command, std::vector<std::string> options = {}) {
+    std::vector<std::string> args{command, "--dir", db.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return run_program(scratch.path, args);
   }
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file()) out[e.path().filename().string()] = read(e.path().filename().string());
+    for (const auto& [name, bytes] : files_of(db))
+      if (fs::is_regular_file(db / name)) out[name] = bytes;
     return out;
   }
-  int backups() const {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(dir))
-      n += e.path().filename().string().rfind("BACKUP-", 0) == 0;
-    return n;
+  std::vector<fs::path> backups() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(db))
+      if (e.path().filename().string().rfind("BACKUP-", 0) == 0) out.push_back(e.path());
+    return out;
   }
-
-  struct Run {
-    int status;
-    std::string out, err;
-  };
-  template <typename F>
-  Run run(F command) {
-    std::ostringstream out, err;
-    const int status = command(out, err);
-    return {status, out.str(), err.str()};
-  }
-  Run check() {
-    return run([&](std::ostream& o, std::ostream& e) { return commands::run_check(dir, o, e); });
-  }
-  Run repair() {
-    return run([&](std::ostream& o, std::ostream& e) { return commands::run_repair(dir, o, e); });
-  }
-  Run install(bool force, bool empty) {
-    return run(
-        [&](std::ostream& o, std::ostream& e) { return commands::run_install(dir, force, empty, o, e); });
-  }
-
-  std::string root, dir;
 };
 
-TEST_F(CommandTest, CheckListsEachProblemThenTheCountAndExitsOneWhenUnsound) {
-  ASSERT_EQ(install(false, false).status, commands::exit_done);
-  Run sound = check();
-  EXPECT_EQ(sound.status, commands::exit_done);
+TEST_F(CheckCommandTest, CheckListsEachProblemThenTheCountAndExitsOneWhenUnsound) {
+  ASSERT_EQ(run("install").status, 0);
+  const ProgramRun sound = run("check");
+  EXPECT_EQ(sound.status, 0);
   EXPECT_EQ(sound.out, "0 problems\n");
   EXPECT_EQ(sound.err, "");
 
-  // Record 2 in S.IDX lost (an add cut short), and a stranger listed in P.IDX.
-  write("S.IDX", std::string("\x01\x00", 2));
-  write("P.IDX", std::string("\x02\x00\x09\x00", 4));
-  const Run damaged = check();
-  EXPECT_EQ(damaged.status, commands::exit_unsound);
-  EXPECT_EQ(damaged.out, dir + "P.IDX: entry 2: lists 9, which has no record\n" + dir +
-                             "S.IDX: does not list record 2: found by number, not by name\n2 problems\n");
+  write_file(db / "P.IDX", entry_bytes(2) + entry_bytes(9));
+  write_file(db / "AIRCRAFT.DAT", read_file(db / "AIRCRAFT.DAT") + "torn");
+  const auto before = files();
+  const ProgramRun damaged = run("check");
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.out,
+            dir + "AIRCRAFT.DAT: slot 3: cut short: 4 of 236 bytes (the length 476 is not a whole " +
+                "number of slots)\n" + dir + "P.IDX: entry 2: lists 9, which has no record\n2 problems\n");
   EXPECT_EQ(damaged.err, "");
+  EXPECT_EQ(files(), before);
 }
 
-TEST_F(CommandTest, RepairSaysWhereTheBackupIsAndLeavesASoundDataBaseAlone) {
-  ASSERT_EQ(install(false, false).status, commands::exit_done);
-  const auto sound = files();
-  const Run nothing = repair();
-  EXPECT_EQ(nothing.status, commands::exit_done);
+// An add cut short after RECORD.IDX published the number and before its letter index listed it:
+// found by number, not by name, until repair lists it.
+TEST_F(CheckCommandTest, RepairMendsAnAddCutShortAndKeepsTheOldBytes) {
+  ASSERT_EQ(run("install").status, 0);
+  const auto installed = files();
+  const ProgramRun nothing = run("repair");
+  EXPECT_EQ(nothing.status, 0);
   EXPECT_EQ(nothing.out, "no problems; nothing changed\n");
-  EXPECT_EQ(files(), sound);
-  EXPECT_EQ(backups(), 0);
+  EXPECT_EQ(files(), installed);
+  EXPECT_TRUE(backups().empty());
 
-  write("S.IDX", std::string("\x01\x00", 2));
-  const Run mended = repair();
-  EXPECT_EQ(mended.status, commands::exit_done);
-  ASSERT_EQ(backups(), 1);
-  EXPECT_EQ(mended.out.rfind("backup of the old files: " + dir + "BACKUP-", 0), 0u) << mended.out;
-  EXPECT_NE(mended.out.find("1 problem mended\n"), std::string::npos) << mended.out;
-  EXPECT_EQ(files(), sound);
-  EXPECT_EQ(check().status, commands::exit_done);
+  add_through_the_form(db, {{30, {"BEECH BONANZA", "1"}}});
+  write_file(db / "B.IDX", entry_bytes(1) + entry_bytes(30));  // its count not yet raised
+  const auto cut_short = files();
+  const std::string line = dir + "B.IDX: does not list record 30: found by number, not by name\n";
+  const ProgramRun found = run("check");
+  EXPECT_EQ(found.status, 1);
+  EXPECT_EQ(found.out, line + "1 problem\n");
+
+  const ProgramRun mended = run("repair");
+  EXPECT_EQ(mended.status, 0) << mended.err;
+  ASSERT_EQ(backups().size(), 1u);
+  EXPECT_EQ(mended.out,
+            "backup of the old files: " + backups()[0].string() + "\n" + line + "1 problem mended\n");
+  EXPECT_EQ(files_of(backups()[0]), cut_short);
+  EXPECT_EQ(read_file(db / "B.IDX"), entry_bytes(2) + entry_bytes(30));
+  EXPECT_EQ(run("check").status, 0);
+
+  console::HeadlessConsole hc;
+  ui::Context ctx{hc.con, {}, {}, {}};
+  ctx.params.aircraft_path = dir;
+  store::Store st;
+  EXPECT_EQ(store::find_record(ctx, st, "BEECH", 17, 8).record_number, 30);
+  EXPECT_EQ(store::find_record(ctx, st, "SKY", 17, 8).record_number, 2);
 }
 
-TEST_F(CommandTest, FailuresNameTheDirectoryOnStandardError) {
+TEST_F(CheckCommandTest, FailuresNameTheDirectoryOnStandardError) {
   struct Case {
-    const char* what;
-    std::function<Run()> command;
+    const char* command;
+    bool dir_exists;
     std::string err;
   };
   const std::vector<Case> cases{
-      {"check, no directory", [&] { return check(); }, "velair-aircraft: " + dir + ": no such directory\n"},
-      {"repair, no directory", [&] { return repair(); }, "velair-aircraft: " + dir + ": no such directory\n"},
+      {"check", false, "no such directory"},
+      {"repair", false, "no such directory"},
+      {"repair", true, "holds no data base (install makes one)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Run r = c.command();
-    EXPECT_EQ(r.status, commands::exit_failed);
+    SCOPED_TRACE(std::string(c.command) + (c.dir_exists ? " in an empty directory" : ""));
+    if (c.dir_exists) fs::create_directories(db);
+    const ProgramRun r = run(c.command);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, "velair-aircraft: " + dir + ": " + c.err + "\n");
   }
-  fs::create_directory(dir);
-  const Run empty = repair();
-  EXPECT_EQ(empty.status, commands::exit_failed);
-  EXPECT_EQ(empty.err, "velair-aircraft: " + dir + ": holds no data base (install makes one)\n");
-  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_TRUE(fs::is_empty(db));
 }
 
-TEST_F(CommandTest, InstallRefusesAnExistingDataBaseUnlessForced) {
-  const Run made = install(false, true);
-  EXPECT_EQ(made.status, commands::exit_done);
+TEST_F(CheckCommandTest, InstallRefusesAnExistingDataBaseUnlessForced) {
+  const ProgramRun made = run("install", {"--empty"});
+  EXPECT_EQ(made.status, 0);
   EXPECT_EQ(made.out, "installed a new data base in " + dir + " (no records)\n");
   const auto empty = files();
-  EXPECT_EQ(empty.at("AIRCRAFT.DAT"), "");
+  write_empty_data_base(scratch.path / "described");
+  EXPECT_EQ(empty, files_of(scratch.path / "described"));
 
-  const Run refused = install(false, false);
-  EXPECT_EQ(refused.status, commands::exit_failed);
+  const ProgramRun refused = run("install");
+  EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "velair-aircraft: " + dir +
                              ": holds a data base already (--force replaces it, after a backup)\n");
   EXPECT_EQ(files(), empty);
 
-  const Run forced = install(true, false);
-  EXPECT_EQ(forced.status, commands::exit_done);
-  EXPECT_EQ(forced.out.rfind("backup of the old files: " + dir + "BACKUP-", 0), 0u) << forced.out;
-  EXPECT_EQ(backups(), 1);
-  EXPECT_EQ(read("AIRCRAFT.DAT").size(), 472u);
+  const ProgramRun forced = run("install", {"--force"});
+  EXPECT_EQ(forced.status, 0);
+  ASSERT_EQ(backups().size(), 1u);
+  EXPECT_EQ(forced.out, "backup of the old files: " + backups()[0].string() +
+                            "\ninstalled a new data base in " + dir + " (the sample record 2)\n");
+  EXPECT_EQ(files_of(backups()[0]), empty);
+  EXPECT_EQ(read_file(db / "AIRCRAFT.DAT").size(), 472u);
 }
 
 }  // namespace
+}  // namespace commands_test
