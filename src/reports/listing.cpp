@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "console/files.h"
 #include "reports/reports.h"
 #include "ui/ui.h"
 
@@ -39,25 +38,6 @@ void place(std::string& line, int column, std::string_view text) {
   line.replace(at, std::min(text.size(), line.size() - at), text);
 }
 
-// A letter index held open for one letter of a report. An error that unwinds the report leaves the
-// closing to the record file itself.
-class LetterIndexFile {
- public:
-  explicit LetterIndexFile(const std::string& dos_path) : file_(console::open_record_file(dos_path, 2)) {
-    console::set_field_list(file_, {2});
-  }
-  int16_t entry(long n) {
-    console::read_record(file_, n);
-    return console::bytes_to_int(file_.buffer);
-  }
-  void close() {
-    if (file_.fd >= 0) console::close_file(file_);
-  }
-
- private:
-  console::RecordFile file_;
-};
-
 // The key check between two records: any key pauses; Escape as the key after it stops the report.
 void check_for_pause(console::Console& c, ReportState& rs) {
   if (console::poll_key(c).empty()) return;
@@ -66,8 +46,9 @@ void check_for_pause(console::Console& c, ReportState& rs) {
 
 // A letter index may list a number that has no record (or, damaged, one outside the record range):
 // such an entry is left out of every report, neither shown nor counted.
-bool load_listed(ui::Context& ctx, store::Store& st, int16_t r) {
-  return r >= store::first_record_number && r <= store::last_record_number && store::load_record(ctx, st, r);
+bool load_listed(store::ActionFiles& files, store::Store& st, int16_t r) {
+  return r >= store::first_record_number && r <= store::last_record_number &&
+         store::load_record(files, st, r);
 }
 
 void show_row(console::Console& c, int16_t record_number, const store::AircraftRecord& r) {
@@ -183,22 +164,20 @@ void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs
   rs.records_matched = 0;
   rs.start_time = console::time_of_day(c);
 
+  // The report is one action: its files stay open from the first letter to the statistics window.
+  store::ActionFiles files(ctx);
   SortWork& w = rs.sort_work;
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
     console::set_scroll_window(c, 7, 18);
-    LetterIndexFile index(store::letter_index_path(ctx, static_cast<uint8_t>(letter)));
-    const int n = index.entry(1);
-    if (n < 2) {
-      index.close();
-      continue;
-    }
+    const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
+    if (n < 2) continue;
     // Position 1 holds 0, the index of the empty name, so it stays first and the letter's records
     // take positions 2..last.
     w.prepare(n + 2);
     int last = 1;
     for (int i = 2; i <= n; ++i) {
-      const int16_t r = index.entry(i);
-      if (!load_listed(ctx, st, r)) continue;
+      const int16_t r = files.letter_entry(static_cast<uint8_t>(letter), i);
+      if (!load_listed(files, st, r)) continue;
       ++last;
       w.names[static_cast<std::size_t>(last)] = st.record.fields[0];
       w.record_numbers[static_cast<std::size_t>(last)] = r;
@@ -208,7 +187,8 @@ void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs
 
     for (int i = 2; i <= last; ++i) {
       const int16_t r = w.record_numbers[static_cast<std::size_t>(w.order[static_cast<std::size_t>(i)])];
-      if (!load_listed(ctx, st, r)) continue;
+      // Read again: a record another copy changed since the first pass shows as it is now.
+      if (!load_listed(files, st, r)) continue;
       ++rs.records_searched;
       ++rs.records_matched;
       console::move_cursor(c, 18, 1);
@@ -218,8 +198,8 @@ void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs
       check_for_pause(c, rs);
       if (rs.stop_requested == 1) break;
     }
-    index.close();
   }
+  files.close();
 
   console::set_scroll_window(c, 1, 24);
   rs.stop_requested = 0;
@@ -273,14 +253,14 @@ void scan_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs) {
   rs.records_matched = 0;
   rs.start_time = console::time_of_day(c);
 
+  store::ActionFiles files(ctx);
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
     console::set_scroll_window(c, 7, 18);
-    LetterIndexFile index(store::letter_index_path(ctx, static_cast<uint8_t>(letter)));
-    const int n = index.entry(1);
+    const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
     console::move_cursor(c, 18, 1);
     for (int i = 2; i <= n; ++i) {
-      const int16_t r = index.entry(i);
-      const bool found = load_listed(ctx, st, r);
+      const int16_t r = files.letter_entry(static_cast<uint8_t>(letter), i);
+      const bool found = load_listed(files, st, r);
       // The record loaded when the stop is confirmed is neither tested nor counted.
       check_for_pause(c, rs);
       if (rs.stop_requested == 1) break;
@@ -288,8 +268,8 @@ void scan_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs) {
       ++rs.records_searched;
       match_and_list(ctx, st, rs, r);
     }
-    index.close();
   }
+  files.close();
 
   if (rs.printer_on == 1) console::printer_write_line(c, "\f");
   console::set_scroll_window(c, 1, 24);

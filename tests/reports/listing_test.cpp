@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,91 @@ TEST(LargeLetter, MoreThanAThousandEntriesAreSortedAndListed) {
     ++rows;
   }
   EXPECT_EQ(rows, 1200);
+}
+
+// Each report as the search screen runs it, its answer typed first.
+struct ReportRun {
+  const char* name;
+  std::string answer;
+  void (*run)(ui::Context&, store::Store&, reports::ReportState&);
+};
+const ReportRun report_runs[] = {
+    {"listing", "", reports::list_all_alphabetically},
+    {"maker", "NORTHWIND\r", reports::search_manufacturer},
+    {"engines", "1\r", reports::search_engine_class},
+};
+
+TEST_F(Listing, NoFileStaysOpenAtTheStatisticsWindowNorAfterAnError) {
+  const int before = open_descriptors();
+  for (const ReportRun& report : report_runs) {
+    SCOPED_TRACE(report.name);
+    Rig rig(db);
+    rig.backend.type(report.answer);
+    rig.later(" ");
+    report.run(rig.ctx, rig.st, rig.rs);
+    ASSERT_TRUE(rig.wait_showing("Sorting Information"));
+    EXPECT_EQ(rig.backend.descriptors_at_key_waits.back(), before);
+    EXPECT_EQ(open_descriptors(), before);
+  }
+  // B.IDX cannot be opened: the A records have been read through RECORD.IDX and AIRCRAFT.DAT by then.
+  std::filesystem::remove(db.dir() + "/B.IDX");
+  std::filesystem::create_directory(db.dir() + "/B.IDX");
+  for (const ReportRun& report : report_runs) {
+    SCOPED_TRACE(report.name);
+    Rig rig(db);
+    rig.backend.type(report.answer);
+    EXPECT_THROW(report.run(rig.ctx, rig.st, rig.rs), console::Error);
+    EXPECT_EQ(open_descriptors(), before);
+  }
+}
+
+TEST_F(Listing, ARecordChangedByAnotherCopyDuringTheListingShowsAsItIsNow) {
+  // The pause at the first row (ARCHER): then ARROW is renamed by another copy. The order stays that of
+  // the names read before; the row shows the name as it is now.
+  std::vector<Aircraft> changed = small_fleet();
+  changed[4].name = "ARROW IV";
+  Rig rig(db);
+  rig.backend.at_first_key_wait = [&] { db.write(changed, {{'A', {77}}}); };
+  rig.backend.type(" x");
+  rig.later(" ");
+  reports::list_all_alphabetically(rig.ctx, rig.st, rig.rs);
+  const console::Screen& s = rig.last_wait();
+  SCOPED_TRACE(dump(s));
+  EXPECT_EQ(listed_numbers(s), (std::vector<int>{345, 12, 1024, 3, 4, 5, 2}));
+  EXPECT_EQ(row_of(s, 12, 1, 16), "   12 ARROW IV  ");
+}
+
+// Read system calls the process has made so far.
+long reads_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  return -1;
+}
+
+TEST_F(Listing, CountPastTheEndOfItsFileCostsOnlyTheRealEntries) {
+  const auto reads_of = [&](const ReportRun& report) {
+    Rig rig(db);
+    rig.backend.type(report.answer);
+    rig.later(" ");
+    const long before = reads_so_far();
+    report.run(rig.ctx, rig.st, rig.rs);
+    EXPECT_EQ(row_of(rig.last_wait(), 13, 27, 21), "Total Searched  =  7 ");
+    return reads_so_far() - before;
+  };
+  for (const ReportRun& report : report_runs) {
+    SCOPED_TRACE(report.name);
+    db.write(small_fleet(), {{'A', {77}}});
+    const long sound = reads_of(report);
+    // A.IDX: a count of 32767 in 10 bytes holding ARROW, ARCHER, AZTEC and 77.
+    std::ofstream(db.dir() + "/A.IDX", std::ios::binary | std::ios::trunc)
+        << int_bytes(32767) << int_bytes(12) << int_bytes(345) << int_bytes(1024) << int_bytes(77);
+    const long damaged = reads_of(report);
+    ASSERT_GE(sound, 0);
+    EXPECT_LE(damaged, sound + 10);
+  }
 }
 
 }  // namespace

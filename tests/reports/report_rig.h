@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/files.h"
@@ -19,16 +21,30 @@
 
 namespace reports_test {
 
-// The screen as it stood each time the program blocked waiting for a key.
+// The descriptors this process holds open now.
+inline int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// The screen as it stood each time the program blocked waiting for a key, and the descriptors it
+// held open then.
 struct SnapshotBackend : console::HeadlessBackend {
   console::Screen shown;
   std::vector<console::Screen> at_key_waits;
+  std::vector<int> descriptors_at_key_waits;
+  std::function<void()> at_first_key_wait;  // what another copy does meanwhile
   void present(const console::Screen& s) override {
     HeadlessBackend::present(s);
     shown = s;
   }
   bool wait_input(std::deque<console::RawKey>& queue, double timeout_seconds) override {
-    if (timeout_seconds < 0 && queue.empty()) at_key_waits.push_back(shown);
+    if (timeout_seconds < 0 && at_first_key_wait) std::exchange(at_first_key_wait, nullptr)();
+    if (timeout_seconds < 0 && queue.empty()) {
+      at_key_waits.push_back(shown);
+      descriptors_at_key_waits.push_back(open_descriptors());
+    }
     return HeadlessBackend::wait_input(queue, timeout_seconds);
   }
 };
