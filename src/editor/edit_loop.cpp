@@ -139,18 +139,21 @@ EditChoice finish_edit_choice(ui::Context& ctx, store::Store& st, EditorState& e
 }
 
 void save_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
+  // One save is one action: its files are closed before the form moves on.
+  store::ActionFiles files(ctx);
   if (is_new) {
-    store::add_record(ctx, st, number);
+    store::add_record(files, st, number);
   } else {
-    store::store_record(ctx, st);
+    store::store_record(files, st);
     // A rename to another first character moves the number to the new letter's index, so the name
     // lookup and the listings find the record under its new name.
     const uint8_t old_key = name_key(es.loaded_name), new_key = name_key(st.record.fields[0]);
     if (!same_letter_index(ctx, old_key, new_key)) {
-      remove_from_letter_index(ctx, old_key, number);
-      if (!letter_index_lists(ctx, new_key, number)) store::add_to_letter_index(ctx, new_key, number);
+      remove_from_letter_index(files, old_key, number);
+      if (!letter_index_lists(files, new_key, number)) store::add_to_letter_index(files, new_key, number);
     }
   }
+  files.close();
   es.loaded_name = st.record.fields[0];
   clear_record_display(ctx);
 }

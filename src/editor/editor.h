@@ -73,9 +73,9 @@ void restore_after_match_list(ui::Context& ctx, store::Store& st);
 // character c of the record's name (the last listed number takes its place).
 void delete_from_indexes(ui::Context& ctx, int n, uint8_t c);
 // Takes n out of the letter index of c; false (and nothing written) when c's index does not list n.
-bool remove_from_letter_index(ui::Context& ctx, uint8_t c, int n);
+bool remove_from_letter_index(store::ActionFiles& files, uint8_t c, int n);
 // Whether the letter index of c lists n.
-bool letter_index_lists(ui::Context& ctx, uint8_t c, int n);
+bool letter_index_lists(store::ActionFiles& files, uint8_t c, int n);
 
 // ---- the field editor ----
 FieldEditResult edit_field(ui::Context& ctx, EditorState& es, int row, int column, int width,

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/files.h"
 #include "editor/editor.h"
 #include "editor/text.h"
 #include "ui/ui.h"
@@ -13,41 +12,21 @@ namespace {
 
 constexpr int key_escape = 27, key_f1 = 201, key_f2 = 202, key_f3 = 203;
 
-std::string record_index_path(const ui::Context& ctx) {
-  return ctx.params.aircraft_path + "RECORD.IDX";
-}
-
-int16_t read_entry(console::RecordFile& f, long n) {
-  console::read_record(f, n);
-  return console::bytes_to_int(console::field_text(f, 1));
-}
-
-void write_entry(console::RecordFile& f, long n, int value) {
-  console::set_field(f, 1, console::int_to_bytes(static_cast<int16_t>(value)));
-  console::write_record(f, n);
-}
-
-console::RecordFile open_index(std::string_view path) {
-  console::RecordFile f = console::open_record_file(path, 2);
-  console::set_field_list(f, {2});
-  return f;
-}
-
 // The numbers a letter index lists, entries 2..last, as read. Entry 1 may be damaged: a last entry
-// below 2 lists nothing, and no list is longer than there are record numbers. Entries past the end of
-// the file read as 0, which is no record number, so trailing zeros are not part of the list; that
-// keeps every position used later inside the file.
-std::vector<int16_t> listed_numbers(console::RecordFile& f) {
+// below 2 lists nothing, no list is longer than there are record numbers, and none reaches past the
+// end of the file. Trailing entries that read 0 are no record number and not part of the list; that
+// keeps every position used later inside the list.
+std::vector<int16_t> listed_numbers(store::ActionFiles& files, uint8_t c) {
   std::vector<int16_t> entries;
-  const int last = std::min<int>(read_entry(f, 1), store::last_record_number);
-  for (int i = 2; i <= last; ++i) entries.push_back(read_entry(f, i));
+  const int last = std::min<int>(files.letter_last_entry(c), store::last_record_number);
+  for (int i = 2; i <= last; ++i) entries.push_back(files.letter_entry(c, i));
   while (!entries.empty() && entries.back() == 0) entries.pop_back();
   return entries;
 }
 
-// Takes n out of an open letter index; false when it is not listed.
-bool remove_listed(console::RecordFile& f, int n) {
-  const std::vector<int16_t> entries = listed_numbers(f);
+// Takes n out of the letter index of c; false when it is not listed.
+bool remove_listed(store::ActionFiles& files, uint8_t c, int n) {
+  const std::vector<int16_t> entries = listed_numbers(files, c);
   const int last = static_cast<int>(entries.size()) + 1;  // position of the last listed entry
   int j = 0;
   for (int i = 2; i <= last; ++i) {
@@ -57,39 +36,34 @@ bool remove_listed(console::RecordFile& f, int n) {
     }
   }
   if (j == 0) return false;
-  if (j < last) write_entry(f, j, entries[last - 2]);
-  write_entry(f, 1, last - 1);
+  if (j < last) files.write_letter_entry(c, j, entries[last - 2]);
+  files.write_letter_entry(c, 1, static_cast<int16_t>(last - 1));
+  files.flush();
   return true;
 }
 
 }  // namespace
 
-bool letter_index_lists(ui::Context& ctx, uint8_t c, int n) {
-  console::RecordFile f = open_index(store::letter_index_path(ctx, c));
-  const std::vector<int16_t> entries = listed_numbers(f);
-  console::close_file(f);
+bool letter_index_lists(store::ActionFiles& files, uint8_t c, int n) {
+  const std::vector<int16_t> entries = listed_numbers(files, c);
   return std::find(entries.begin(), entries.end(), n) != entries.end();
 }
 
-bool remove_from_letter_index(ui::Context& ctx, uint8_t c, int n) {
-  console::DirectoryLock lock(ctx.params.aircraft_path);
-  console::RecordFile f = open_index(store::letter_index_path(ctx, c));
-  const bool removed = remove_listed(f, n);
-  console::close_file(f);
-  return removed;
+bool remove_from_letter_index(store::ActionFiles& files, uint8_t c, int n) {
+  console::DirectoryLock lock(files.context().params.aircraft_path);
+  return remove_listed(files, c, n);
 }
 
 void delete_from_indexes(ui::Context& ctx, int n, uint8_t c) {
+  store::ActionFiles files(ctx);
   console::DirectoryLock lock(ctx.params.aircraft_path);
   // The slot in AIRCRAFT.DAT keeps its bytes and is never handed out again; entry 1 stays as it is.
-  console::RecordFile idx = open_index(record_index_path(ctx));
-  write_entry(idx, n, 0);
-  console::close_file(idx);
+  files.write_record_index_entry(n, 0);
+  files.flush();
   // A number its letter's index does not list (the name was changed without the index following)
   // leaves that index as it is: no other record may lose its entry.
-  console::RecordFile letter = open_index(store::letter_index_path(ctx, c));
-  remove_listed(letter, n);
-  console::close_file(letter);
+  remove_listed(files, c, n);
+  files.close();
 }
 
 void show_work_help(ui::Context& ctx) {

@@ -21,6 +21,12 @@
 
 namespace editor_test {
 
+inline int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
 // The headless back end that also notes where the cursor stood when each key was taken, and that
 // turns a marker step of the script into a change of the lock flags.
 class RecordingBackend : public console::HeadlessBackend {
@@ -31,6 +37,7 @@ class RecordingBackend : public console::HeadlessBackend {
   std::vector<std::pair<int, int>> cursor_at;  // (row, column) when each key was taken
   std::vector<std::string> indicator_at;       // row 25, columns 73..79 when each key was taken
   std::vector<console::Screen> screen_at;      // the whole screen when each key was taken
+  std::vector<int> descriptors_at;             // descriptors the process held open when each key was taken
 
   bool wait_input(std::deque<console::RawKey>& queue, double timeout_seconds) override {
     for (;;) {
@@ -49,6 +56,7 @@ class RecordingBackend : public console::HeadlessBackend {
         cursor_at.emplace_back(con->screen.cursor_row, con->screen.cursor_col);
         indicator_at.push_back(console::cells_text(*con, 25, 73, 7));
         screen_at.push_back(con->screen);
+        descriptors_at.push_back(open_descriptors());
       }
       return got;
     }

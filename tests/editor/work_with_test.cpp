@@ -350,5 +350,51 @@ TEST_F(WorkWithTest, ErrorsWithoutAReactionGoOn) {
   }
 }
 
+TEST_F(WorkWithTest, NoFileStaysOpenBetweenTwoKeysNorAfterAnError) {
+  const int before = open_descriptors();
+  fkey(1);
+  type("CESSNA\r");  // two matches: the list, and the prompt again
+  type("5\r");
+  type("BARON 58\r");  // a rename to another letter
+  save_from_field();
+  fkey(2);
+  type("8\r");
+  type("MOONEY\r");
+  save_from_field();
+  fkey(3);
+  type("9\r");
+  type("Y");
+  type("\x1B");
+  run();
+  EXPECT_EQ(listed("B.IDX"), (std::vector<int>{2, 5}));
+  EXPECT_EQ(listed("C.IDX"), (std::vector<int>{2, 12}));
+  EXPECT_EQ(listed("M.IDX"), (std::vector<int>{2, 8}));
+  ASSERT_EQ(static_cast<int>(backend.descriptors_at.size()), scripted);
+  for (std::size_t k = 0; k < backend.descriptors_at.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(backend.descriptors_at[k], before);
+  }
+
+  // A save that fails after its slot and the old letter's index were written: Q.IDX leads into a
+  // directory that does not exist. The disk reaction, which waits for keys, runs with every file closed.
+  std::filesystem::remove(file("Q.IDX"));
+  std::filesystem::create_symlink(dir / "GONE" / "Q.IDX", file("Q.IDX"));
+  std::vector<int> reactions, descriptors_at_reaction;
+  ctx.disk_error_reaction = [&](const console::Error& e) {
+    reactions.push_back(e.number);
+    descriptors_at_reaction.push_back(open_descriptors());
+  };
+  fkey(1);
+  type("12\r");
+  type("QUAIL\r");
+  save_from_field();
+  type("\x1B");
+  run();
+  EXPECT_EQ(reactions, (std::vector<int>{console::err::path_not_found}));
+  EXPECT_EQ(descriptors_at_reaction, (std::vector<int>{before}));
+  EXPECT_EQ(slot(5).substr(0, 5), "QUAIL");
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 }  // namespace
 }  // namespace editor_test
