@@ -131,7 +131,13 @@ bool ActionFiles::read_slot(int16_t s, AircraftRecord& record) {
   console::RecordFile& dat = data();
   console::read_record(dat, s);
   if (never_written(dat.buffer)) return false;
-  for (int k = 0; k < field_count; ++k) record.fields[k] = console::field_text(dat, k + 1);
+  // Copied into the record's own strings: a scan over thousands of slots allocates nothing per field.
+  std::size_t start = 0;
+  for (int k = 0; k < field_count; ++k) {
+    const auto width = static_cast<std::size_t>(field_widths[k]);
+    record.fields[k].assign(dat.buffer, start, width);
+    start += width;
+  }
   return true;
 }
 
@@ -175,10 +181,7 @@ std::string letter_index_path(const ui::Context& ctx, uint8_t c) {
 bool load_record(ActionFiles& files, Store& st, int n) {
   if (!detail::is_record_number(n)) return false;
   const int16_t slot = files.record_index_entry(n);
-  if (slot <= 0) return false;
-  AircraftRecord loaded;
-  if (!files.read_slot(slot, loaded)) return false;
-  st.record = std::move(loaded);
+  if (slot <= 0 || !files.read_slot(slot, st.record)) return false;
   st.slot = slot;
   return true;
 }
