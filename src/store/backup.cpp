@@ -6,16 +6,11 @@
 
 #include "console/error.h"
 #include "console/host_files.h"
+#include "store/data_base_image.h"
 
 namespace store {
 
 namespace {
-
-std::string upper(std::string name) {
-  for (char& ch : name)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return name;
-}
 
 bool ends_with(const std::string& name, const std::string& tail) {
   return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
@@ -47,7 +42,7 @@ std::vector<std::string> index_and_data_files(const std::string& host_dir) {
   std::vector<std::string> out;
   for (const std::string& name : console::list_host_directory(host_dir)) {
     if (name[0] == '.') continue;  // hidden files are never part of a data base
-    const std::string u = upper(name);
+    const std::string u = detail::upper_case_name(name);
     if ((ends_with(u, ".IDX") || ends_with(u, ".DAT")) && console::is_host_file(host_dir + name))
       out.push_back(name);
   }

@@ -22,13 +22,6 @@ namespace {
 
 constexpr std::string_view data_name = "AIRCRAFT.DAT", record_index_name = "RECORD.IDX";
 
-std::string upper(std::string_view name) {
-  std::string out(name);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
-
 // The letter index names, from the store's own rule for the name of a first character.
 struct LetterNames {
   std::vector<std::string> names;                // distinct, in byte order
@@ -61,7 +54,7 @@ const LetterNames& letter_names() {
 std::map<std::string, std::string> names_by_upper_case(const std::string& dir) {
   std::map<std::string, std::string> found;
   for (const std::string& name : console::list_host_directory(dir)) {
-    const std::string key = upper(name);
+    const std::string key = upper_case_name(name);
     auto [it, fresh] = found.emplace(key, name);
     if (!fresh && name == key) it->second = name;
   }
@@ -232,6 +225,13 @@ void judge_letter_index(const DataBaseImage& image, int p, Analysis& a, Findings
 
 }  // namespace
 
+std::string upper_case_name(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
 std::string slot_text(std::string_view data, int s) {
   const std::size_t start = static_cast<std::size_t>(s - 1) * record_length;
   std::string out = start < data.size() ? std::string(data.substr(start, record_length)) : std::string();
@@ -263,7 +263,7 @@ std::vector<std::string> data_base_file_names(const std::string& host_dir) {
   const std::vector<std::string>& letters = letter_names().names;
   std::vector<std::string> out;
   for (const std::string& name : console::list_host_directory(host_dir)) {
-    const std::string u = upper(name);
+    const std::string u = upper_case_name(name);
     if (u == data_name || u == record_index_name || std::binary_search(letters.begin(), letters.end(), u))
       out.push_back(name);
   }

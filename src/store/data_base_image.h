@@ -41,6 +41,9 @@ std::vector<std::string> data_base_file_names(const std::string& host_dir);
 // True when no file of a data base exists in the directory.
 bool holds_nothing(const DataBaseImage& image);
 
+// A file name in upper case (ASCII letters only), as the DOS path mapping compares names.
+std::string upper_case_name(std::string_view name);
+
 // Entry n of a 2-byte index (low byte first); 0 past the end, as the record file services read it.
 inline int16_t entry_of(std::string_view bytes, long n) {
   const std::size_t at = static_cast<std::size_t>(n - 1) * 2;
