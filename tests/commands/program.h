@@ -1,6 +1,7 @@
 #pragma once
 // The built program run as a subprocess on a temporary directory: arguments, standard input, and the
-// exit status, standard output and standard error it leaves.
+// exit status, standard output and standard error it leaves. Shared with the end-to-end tests.
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,10 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "console/headless.h"
-#include "store/store.h"
-#include "ui/context.h"
 
 extern char** environ;
 
@@ -58,36 +55,54 @@ class Scratch {
   fs::path path;
 };
 
-// Runs the program in `cwd` with `input` on standard input.
+// The program started in `cwd` with `input` on standard input; wait() gives what it left.
+class StartedProgram {
+ public:
+  StartedProgram(const fs::path& cwd, const std::vector<std::string>& args, const std::string& input = "") {
+    write_file(io_.path / "in", input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (io_.path / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (io_.path / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (io_.path / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<std::string> all{VELAIR_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, VELAIR_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " VELAIR_PROGRAM);
+  }
+  ~StartedProgram() {
+    if (pid_ > 0) wait();
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  ProgramRun wait() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    ProgramRun r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_file(io_.path / "out");
+    r.err = read_file(io_.path / "err");
+    return r;
+  }
+
+ private:
+  Scratch io_;
+  pid_t pid_ = -1;
+};
+
 inline ProgramRun run_program(const fs::path& cwd, const std::vector<std::string>& args,
                               const std::string& input = "") {
-  Scratch io;
-  write_file(io.path / "in", input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, (io.path / "in").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (io.path / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (io.path / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<std::string> all{VELAIR_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, VELAIR_PROGRAM, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " VELAIR_PROGRAM);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  ProgramRun r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = read_file(io.path / "out");
-  r.err = read_file(io.path / "err");
-  return r;
+  return StartedProgram(cwd, args, input).wait();
 }
 
 // Every file of a directory and its bytes.
@@ -95,33 +110,6 @@ inline std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = read_file(e.path());
   return out;
-}
-
-inline std::string entry_bytes(int v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-// The empty data base as its description gives it: RECORD.IDX of 9999 entries with entry 1 = 1,
-// A.IDX .. Z.IDX each holding 1, and an empty AIRCRAFT.DAT.
-inline void write_empty_data_base(const fs::path& dir) {
-  fs::create_directories(dir);
-  write_file(dir / "RECORD.IDX", entry_bytes(1) + std::string(9998 * 2, '\0'));
-  for (char c = 'A'; c <= 'Z'; ++c) write_file(dir / (std::string(1, c) + ".IDX"), entry_bytes(1));
-  write_file(dir / "AIRCRAFT.DAT", "");
-}
-
-// Adds records through the form's own add, one at a time.
-inline void add_through_the_form(const fs::path& dir,
-                                 const std::map<int, std::vector<std::string>>& records) {
-  console::HeadlessConsole hc;
-  ui::Context ctx{hc.con, {}, {}, {}};
-  ctx.params.aircraft_path = dir.string() + "/";
-  store::Store st;
-  for (const auto& [n, fields] : records) {
-    st.record = {};
-    for (std::size_t k = 0; k < fields.size(); ++k) st.record.fields[k] = fields[k];
-    store::add_record(ctx, st, n);
-  }
 }
 
 }  // namespace commands_test

@@ -1,0 +1,71 @@
+// The full-screen program and an import on one aircraft directory at the same time: the directory
+// lock keeps both, and the data base stays sound.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "commands/program.h"
+#include "harness.h"
+
+namespace {
+
+namespace keys = e2e::keys;
+
+const std::string parm =
+    "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
+    "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n";
+
+TEST(CommandsBesideTheScreen, AnImportWhileTheFormAddsLosesNothing) {
+  e2e::TempDir dir;
+  const std::string data = dir.file("VLR/AIRCRAFT");
+  std::filesystem::create_directories(dir.file("VLR"));
+  ASSERT_EQ(commands_test::run_program(dir.path(), {"install", "--empty", "--dir", data}).status, 0);
+  e2e::write_file(dir.file("PARM.OVL"), parm);
+  std::string rows = "aircraft,engines\r\n";
+  constexpr int imported = 2000;
+  for (int i = 0; i < imported; ++i) rows += "BONANZA " + std::to_string(i) + ",1\r\n";
+  e2e::write_file(dir.file("rows.csv"), rows);
+
+  // The form holds a new record 9000 in its end-of-edit window.
+  e2e::Terminal t(e2e::in_dir(dir.path()));
+  ASSERT_TRUE(t.wait_for_text(16, "6  EXIT TO DOS")) << t.dump();
+  t.send("1");
+  ASSERT_TRUE(t.wait_for_text_at(19, 28, "F1 = GET AIRCRAFT RECORD")) << t.dump();
+  t.send(keys::f(2));
+  ASSERT_TRUE(t.wait_for_text_at(20, 17, "Enter NEW record number or press [RET]")) << t.dump();
+  t.send("9000\r");
+  ASSERT_TRUE(t.wait_for_text_at(1, 74, "9000")) << t.dump();
+  const auto cursor_at = [&](int row, int col) {
+    return t.wait_until([&] { return t.cursor_row() == row && t.cursor_col() == col; });
+  };
+  ASSERT_TRUE(cursor_at(4, 14)) << t.dump();
+  t.send("Piper Archer\r");
+  ASSERT_TRUE(cursor_at(4, 54)) << t.dump();
+  t.send(keys::page_down);
+  ASSERT_TRUE(cursor_at(15, 23)) << t.dump();
+  t.send(keys::enter);
+  ASSERT_TRUE(t.wait_for_text_at(20, 26, "F1 = SAVE THIS FILE")) << t.dump();
+
+  // The save and the import start together.
+  commands_test::StartedProgram import(dir.path(), {"import", "rows.csv"});
+  t.send(keys::f(1));
+  ASSERT_TRUE(t.wait_for_text_at(1, 30, " WORK WITH  ")) << t.dump();
+  const commands_test::ProgramRun done = import.wait();
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, "imported " + std::to_string(imported) + " records\n");
+
+  // Both are there, found by number and by name, and the files are sound.
+  const commands_test::ProgramRun check = commands_test::run_program(dir.path(), {"check"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const std::string exported = commands_test::run_program(dir.path(), {"export"}).out;
+  EXPECT_NE(exported.find("\r\n9000,PIPER ARCHER,"), std::string::npos);
+  EXPECT_NE(exported.find("\r\n2001,BONANZA 1999,1,"), std::string::npos);
+  t.send(keys::f(1));
+  ASSERT_TRUE(t.wait_for_text_at(20, 12, "Enter AIRCRAFT NAME or NUMBER and/or press [RET]")) << t.dump();
+  t.send("PIPER\r");
+  ASSERT_TRUE(t.wait_for_text_at(1, 74, "9000")) << t.dump();
+  EXPECT_EQ(t.text(4, 14, 12), "PIPER ARCHER");
+}
+
+}  // namespace
