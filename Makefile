@@ -7,7 +7,7 @@ BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := key_decoder items numbers store check
+FUZZ_TARGETS := key_decoder items numbers store check import
 SOAK_SECONDS ?= 300
 CMAKE_FLAGS := -G Ninja -DVELAIR_WERROR=ON
 PREFIX ?= /usr/local

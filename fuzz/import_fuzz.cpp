@@ -1,0 +1,94 @@
+// The import reader on any text, CSV or JSON, and what it accepts carried through the store.
+//
+// Input: one byte whose lowest bit chooses the format (0 CSV, 1 JSON), then the text.
+//
+// Checked: the reader ends on every text (no crash, no hang), and every refusal names a line. A text
+// it accepts gives values the form could have stored (no longer than the field, no a..z, no blank
+// or control code at either end). Those records are then added for real to an empty data base in a
+// scratch directory; the data base read back holds exactly them, and its export in the same format,
+// read again, gives the same numbers and values.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/records_text.h"
+#include "console/headless.h"
+#include "fuzz_support.h"
+#include "store/batch.h"
+#include "store/store.h"
+#include "ui/context.h"
+
+namespace {
+
+std::string entry(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+void write_empty_data_base(const fuzz::ScratchDirectory& dir) {
+  dir.clear();
+  dir.write("RECORD.IDX", entry(1) + std::string(9998 * 2, '\0'));
+  for (char c = 'A'; c <= 'Z'; ++c) dir.write(std::string(1, c) + ".IDX", entry(1));
+  dir.write("AIRCRAFT.DAT", "");
+}
+
+bool none_in_use(int) {
+  return false;
+}
+
+bool form_could_store(const std::string& value, int width) {
+  if (static_cast<int>(value.size()) > width) return false;
+  for (char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || b < 32 || b == 127) return false;
+  }
+  return value.empty() || (static_cast<unsigned char>(value.front()) > 32 && static_cast<unsigned char>(value.back()) > 32);
+}
+
+std::string padded(std::string s, int width) {
+  s.resize(static_cast<std::size_t>(width), ' ');
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const fuzz::ScratchDirectory dir;
+  fuzz::Input in(data, size);
+  const commands::Format format = (in.byte() & 1) != 0 ? commands::Format::json : commands::Format::csv;
+  const std::string_view text = in.rest();
+
+  commands::ImportedRows rows = commands::read_import(text, format, none_in_use);
+  for (const commands::Refusal& r : rows.refusals) fuzz::require(r.at.line >= 1, "a refusal names its line");
+  if (!rows.refusals.empty()) return 0;
+  fuzz::require(rows.records.size() == rows.lines.size(), "every record has its line");
+  for (const store::NumberedRecord& r : rows.records)
+    for (int k = 0; k < store::field_count; ++k)
+      fuzz::require(form_could_store(r.record.fields[k], store::field_widths[k]), "a value the form could store");
+
+  write_empty_data_base(dir);
+  console::HeadlessConsole hc;
+  ui::Context ctx{hc.con, {}, {}, {}};
+  ctx.params.aircraft_path = dir.path() + "/";
+  std::vector<store::NumberedRecord> added = rows.records;
+  fuzz::require(store::add_records(ctx, added).empty(), "an empty data base takes every accepted record");
+
+  std::vector<store::NumberedRecord> stored = store::records_in_files(dir.read("RECORD.IDX"), dir.read("AIRCRAFT.DAT"));
+  fuzz::require(stored.size() == added.size(), "the data base holds every record added");
+  std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    fuzz::require(stored[i].number == added[i].number, "each record under its number");
+    for (int k = 0; k < store::field_count; ++k)
+      fuzz::require(stored[i].record.fields[k] == padded(added[i].record.fields[k], store::field_widths[k]),
+                    "each value stored as given");
+  }
+
+  const commands::ImportedRows again = commands::read_import(commands::export_text(stored, format), format, none_in_use);
+  fuzz::require(again.refusals.empty(), "an export reads back");
+  fuzz::require(again.records.size() == added.size(), "an export holds every record");
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    fuzz::require(again.records[i].number == added[i].number, "an export keeps the numbers");
+    fuzz::require(again.records[i].record.fields == added[i].record.fields, "an export keeps the values");
+  }
+  return 0;
+}
