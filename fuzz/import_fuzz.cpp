@@ -7,6 +7,7 @@
 // or control code at either end). Those records are then added for real to an empty data base in a
 // scratch directory; the data base read back holds exactly them, and its export in the same format,
 // read again, gives the same numbers and values.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
