@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "console/headless.h"
+#include "store/store.h"
+#include "ui/context.h"
+
 extern char** environ;
 
 namespace commands_test {
@@ -110,6 +114,33 @@ inline std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = read_file(e.path());
   return out;
+}
+
+inline std::string entry_bytes(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+// The empty data base as its description gives it: RECORD.IDX of 9999 entries with entry 1 = 1,
+// A.IDX .. Z.IDX each holding 1, and an empty AIRCRAFT.DAT.
+inline void write_empty_data_base(const fs::path& dir) {
+  fs::create_directories(dir);
+  write_file(dir / "RECORD.IDX", entry_bytes(1) + std::string(9998 * 2, '\0'));
+  for (char c = 'A'; c <= 'Z'; ++c) write_file(dir / (std::string(1, c) + ".IDX"), entry_bytes(1));
+  write_file(dir / "AIRCRAFT.DAT", "");
+}
+
+// Adds records through the form's own add, one at a time.
+inline void add_through_the_form(const fs::path& dir,
+                                 const std::map<int, std::vector<std::string>>& records) {
+  console::HeadlessConsole hc;
+  ui::Context ctx{hc.con, {}, {}, {}};
+  ctx.params.aircraft_path = dir.string() + "/";
+  store::Store st;
+  for (const auto& [n, fields] : records) {
+    st.record = {};
+    for (std::size_t k = 0; k < fields.size(); ++k) st.record.fields[k] = fields[k];
+    store::add_record(ctx, st, n);
+  }
 }
 
 }  // namespace commands_test
