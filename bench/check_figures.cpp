@@ -1,6 +1,8 @@
 // Figures of the data base check: check of a sound data base of 9,998 records (records 2..9999 in
 // slots 2..9999, the names spread over A..Z, each listed in its letter index), beside one plain read
-// of the same files, both with the files in the page cache. Medians of several runs.
+// of the same files, both with the files in the page cache; and the repair of the same data base with
+// one letter index emptied (the backup of every file, then the index rebuilt), flushed to the disk.
+// Medians of several runs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,9 +46,11 @@ std::map<std::string, std::string> full_data_base() {
   return files;
 }
 
-double median_ms(int runs, const std::function<void()>& work) {
+double median_ms(
+    int runs, const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
+    prepare();
     const auto t0 = std::chrono::steady_clock::now();
     work();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -79,7 +83,21 @@ int main() {
     read = 0;
     for (const auto& entry : files) read += console::read_host_file(dir + entry.first)->size();
   });
+  std::size_t mended = 0;
+  const double repair = median_ms(
+      runs, [&] { mended = store::repair_data_base(dir).mended.size(); },
+      [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+          if (e.is_directory()) fs::remove_all(e.path());
+        std::ofstream(dir + "B.IDX", std::ios::binary | std::ios::trunc) << int16(1);
+      });
   fs::remove_all(dir);
+  const std::size_t listed_under_b = files.at("B.IDX").size() / 2 - 1;
+  if (mended != listed_under_b) {
+    std::fprintf(stderr, "repair mended %zu problems, not the %zu records missing from B.IDX\n", mended,
+                 listed_under_b);
+    return 1;
+  }
   if (problems != 0 || read != bytes) {
     std::fprintf(stderr, "check found %zu problems in a sound data base; read %zu of %zu bytes\n", problems,
                  read, bytes);
@@ -89,5 +107,6 @@ int main() {
   const std::string what = "one plain read of the same " + std::to_string(files.size()) + " files, " +
                            std::to_string(bytes) + " bytes";
   std::printf("%-66s median %8.2f ms\n", what.c_str(), plain);
+  std::printf("%-66s median %8.2f ms\n", "repair of the same with B.IDX emptied (backup, flushed)", repair);
   return 0;
 }
