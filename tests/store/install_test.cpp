@@ -1,7 +1,6 @@
 // The installation dialogue and the files of a new data base, and the disk notice.
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -47,6 +46,12 @@ class InstallTest : public StoreTest {
     hc.backend.key(static_cast<uint8_t>(yes_no));
   }
   void install() { store::install_data_base(ctx, st); }
+  // The name of the one backup folder in planes, "" when there is none.
+  std::string backup_folder() const {
+    for (const std::string& n : planes_names())
+      if (n.rfind("BACKUP-", 0) == 0) return n;
+    return "";
+  }
 
   void expect_new_data_base(const std::string& record_index, const std::string& dat_tail) const {
     EXPECT_EQ(planes("RECORD.IDX"), record_index);
@@ -147,8 +152,7 @@ TEST_F(OverwriteTest, NoticeWithYDeletesIndexAndDataFilesFirst) {
 
   // What was deleted is kept in a backup folder beside the new data base, byte for byte.
   auto names = planes_names();
-  const auto backup = std::find_if(names.begin(), names.end(),
-                                   [](const std::string& n) { return n.rfind("BACKUP-", 0) == 0; });
+  const auto backup = names.find(backup_folder());
   ASSERT_NE(backup, names.end());
   std::map<std::string, std::string> kept;
   for (const auto& e : fs::directory_iterator(dir / "planes" / *backup))
@@ -179,6 +183,11 @@ TEST_F(InstallTest, FilesWithoutAnAIndexAreWrittenInPlaceNotShortened) {
   install();
   expect_new_data_base(new_record_index() + std::string(10002, '\x11'), std::string(528, 'Q'));
   EXPECT_EQ(planes("AIRCRAFT.DAT").substr(0, 236), std::string(236, 'Q'));
+  // What is overwritten in place is kept first too.
+  const std::string backup = backup_folder();
+  ASSERT_NE(backup, "");
+  EXPECT_EQ(planes(backup + "/RECORD.IDX"), std::string(30000, '\x11'));
+  EXPECT_EQ(planes(backup + "/AIRCRAFT.DAT"), std::string(1000, 'Q'));
 }
 
 TEST_F(InstallTest, MissingDirectoryRaisesDiskErrorWithThePathAlreadySet) {
