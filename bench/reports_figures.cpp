@@ -1,8 +1,10 @@
 // Figures of the reports, on a data base of 9,998 aircraft spread over the 26 letters:
-// - the alphabetical listing shown by the real program through a pseudo-terminal read by a terminal
-//   emulator, beside `cat` of the same 9,998 screen rows through the same kind of pseudo-terminal;
-// - the manufacturer search (every record loaded with its own opens of RECORD.IDX and AIRCRAFT.DAT)
-//   and the alphabetical listing on the headless console, whose pauses and tones cost no time.
+// - the alphabetical listing shown by the real program in tmux, as a user attached to it sees it, beside
+//   `cat` of the same 9,998 screen rows in the same tmux; and both again through a pseudo-terminal read
+//   by the terminal emulator of the end-to-end tests, without tmux;
+// - the opens of data files during that listing, counted with strace;
+// - the manufacturer search and the alphabetical listing on the headless console, whose pauses and
+//   tones cost no time.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
 #include "bench_support.h"
+#include "console/headless.h"
 #include "reports/reports.h"
 #include "store/store.h"
 #include "ui/context.h"
@@ -101,11 +105,9 @@ Figure summary(std::vector<double> ms) {
   return {ms[ms.size() / 2], ms.front()};
 }
 
-
 void print(const char* what, Figure f, const std::string& goal) {
   std::printf("%-62s median %8.1f ms  min %8.1f ms  %s\n", what, f.median_ms, f.min_ms, goal.c_str());
 }
-
 
 // One headless report: the console's waits cost nothing, so the time is the report's own work. The
 // data base is found as the program finds it by default, through "C:\VLR\AIRCRAFT\" from the
@@ -128,6 +130,171 @@ double headless_report(int function_key) {
   return ms_since(t0);
 }
 
+// The statistics window has begun to open over the list area (its border glyphs in rows 9..15): the
+// listing itself is over. The window then grows in timed steps before "Any Key to Continue" shows.
+bool statistics_window_started(const e2e::Terminal& t) {
+  static const char* const borders[] = {"─", "│", "┌", "┐", "└", "┘"};
+  for (int r = 9; r <= 15; ++r) {
+    const std::string cells = t.text(r, 20, 41);
+    for (const char* b : borders)
+      if (cells.find(b) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct ListingRun {
+  Figure to_window, to_any_key;
+  double cpu_ms = -1;  // the program's CPU time from F1 to "Any Key to Continue", median
+  std::size_t bytes = 0;
+};
+
+// The real program, already on the search screen of terminal t: F1 until the statistics window
+// shows, `runs` times.
+ListingRun time_listing(e2e::Terminal& t, int runs, pid_t program) {
+  std::vector<double> window_ms, any_key_ms, cpu_ms;
+  ListingRun out;
+  for (int i = 0; i < runs; ++i) {
+    if (!t.wait_for_text(20, "F1 = LIST ALPHABETICALLY", 20)) fail("no search screen", t);
+    const std::size_t bytes_before = t.bytes_received();
+    const bench::CpuTime c0 = bench::cpu_time(program);
+    const auto t0 = std::chrono::steady_clock::now();
+    t.send(e2e::keys::f(1));
+    if (!t.wait_until([&] { return statistics_window_started(t); }, 120)) fail("the listing did not end", t);
+    window_ms.push_back(ms_since(t0));
+    if (!t.wait_for_text(16, "Any Key to Continue", 20)) fail("no statistics window", t);
+    any_key_ms.push_back(ms_since(t0));
+    cpu_ms.push_back((bench::cpu_time(program).sched_seconds - c0.sched_seconds) * 1000);
+    out.bytes = t.bytes_received() - bytes_before;
+    if (t.row(12).find("Matched Records =  9998") == std::string::npos) fail("wrong count", t);
+    t.send(" ");
+  }
+  out.to_window = summary(window_ms);
+  out.to_any_key = summary(any_key_ms);
+  out.cpu_ms = summary(cpu_ms).median_ms;
+  return out;
+}
+
+void to_search_screen(e2e::Terminal& t) {
+  if (!t.wait_for_text("VELAIR", 20)) fail("no title screen", t);
+  t.send(" ");
+  if (!t.wait_for_text("SEARCH RECORDS", 20)) fail("no main menu", t);
+  t.send("2");
+  if (!t.wait_for_text("MAIN MENU", 20)) fail("no report choice", t);
+  t.send("1");
+}
+
+void write_script(const std::string& path, const std::string& text) {
+  put(path, "#!/bin/sh\n" + text + "\n");
+  ::chmod(path.c_str(), 0755);
+}
+
+// A tmux server of its own (its socket in the work directory, no configuration read), without a
+// status line, so that a window is the whole 80 x 25 of the client.
+class Tmux {
+ public:
+  explicit Tmux(std::string dir) : dir_(std::move(dir)), socket_(dir_ + "/tmux.sock") {}
+  ~Tmux() { run("kill-server"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  bool available() const { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+  void new_session(const std::string& name, const std::string& command) {
+    run("-f /dev/null new-session -d -s " + name + " -x 80 -y 25 -c '" + dir_ + "' '" + command +
+        "' \\; set -g status off \\; set -g escape-time 10");
+  }
+  void kill_session(const std::string& name) { run("kill-session -t " + name); }
+  // A client attached to the session, in the end-to-end tests' terminal emulator.
+  std::unique_ptr<e2e::Terminal> attach(const std::string& name) {
+    const std::string script = dir_ + "/attach_" + name + ".sh";
+    write_script(script, "exec tmux -S '" + socket_ + "' attach -t " + name);
+    e2e::Options o;
+    o.cwd = dir_;
+    o.program = script;
+    return std::make_unique<e2e::Terminal>(o);
+  }
+  // The process the session's only pane runs.
+  pid_t pane_pid(const std::string& name) {
+    const std::string out = dir_ + "/pane_pid";
+    run("display-message -p -t " + name + " '#{pane_pid}' > '" + out + "'");
+    const auto text = e2e::read_file(out);
+    return text ? static_cast<pid_t>(std::atoi(text->c_str())) : -1;
+  }
+
+ private:
+  void run(const std::string& args) {
+    const std::string command = "tmux -S '" + socket_ + "' " + args;
+    if (std::system(command.c_str()) != 0 && args != "kill-server")
+      std::fprintf(stderr, "failed: %s\n", command.c_str());
+  }
+  std::string dir_, socket_;
+};
+
+// cat of the rows in a fresh session of the server, seen through an attached client: from the key
+// that starts it until the last row stands on the client's screen.
+Figure time_cat_in_tmux(Tmux& tmux, const std::string& cat_script, const std::string& last_row, int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    const std::string name = "cat" + std::to_string(i);
+    tmux.new_session(name, cat_script);
+    std::unique_ptr<e2e::Terminal> t = tmux.attach(name);
+    if (!t->wait_for_text(1, "READY", 20)) fail("cat: no shell in tmux", *t);
+    const auto t0 = std::chrono::steady_clock::now();
+    t->send("\r");
+    if (!t->wait_for_text(24, last_row, 60)) fail("cat: the last row did not show in tmux", *t);
+    ms.push_back(ms_since(t0));
+    t.reset();
+    tmux.kill_session(name);
+  }
+  return summary(ms);
+}
+
+// Opens of the data files (AIRCRAFT.DAT, RECORD.IDX, the letter indexes) in a session that starts the
+// program, runs the alphabetical listing once and leaves: the program under strace.
+long count_data_file_opens(const std::string& dir) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) return -1;
+  const std::string trace = dir + "/opens.trace";
+  const std::string script = dir + "/traced.sh";
+  write_script(script, std::string("exec strace -f -qq -e trace=open,openat,creat -o '") + trace + "' '" +
+                           VELAIR_PROGRAM + "'");
+  {
+    e2e::Options o;
+    o.cwd = dir;
+    o.program = script;
+    e2e::Terminal t(o);
+    to_search_screen(t);
+    if (!t.wait_for_text(20, "F1 = LIST ALPHABETICALLY", 20)) fail("traced: no search screen", t);
+    t.send(e2e::keys::f(1));
+    if (!t.wait_for_text(16, "Any Key to Continue", 120)) fail("traced: the listing did not end", t);
+    t.send(" ");
+    if (!t.wait_for_text(20, "F1 = LIST ALPHABETICALLY", 20)) fail("traced: no search screen after", t);
+    t.send(e2e::keys::escape);
+    if (!t.wait_for_text("EXIT TO DOS", 20)) fail("traced: no main menu", t);
+    t.send("6");
+    if (!t.wait_exit(20)) fail("traced: the program did not end", t);
+  }
+  const auto text = e2e::read_file(trace);
+  if (!text) return -1;
+  static const std::regex data_file(R"re(open(at)?\(.*"[^"]*(AIRCRAFT\.DAT|RECORD\.IDX|/[A-Z_0-9]\.IDX)")re",
+                                    std::regex::icase);
+  long opens = 0;
+  std::size_t at = 0;
+  while (at < text->size()) {
+    std::size_t end = text->find('\n', at);
+    if (end == std::string::npos) end = text->size();
+    if (std::regex_search(text->begin() + static_cast<std::ptrdiff_t>(at),
+                          text->begin() + static_cast<std::ptrdiff_t>(end), data_file))
+      ++opens;
+    at = end + 1;
+  }
+  return opens;
+}
+
+std::string ratio_text(const char* goal, double ratio) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f x cat%s", ratio, goal);
+  return text;
+}
+
 }  // namespace
 
 int main() {
@@ -148,16 +315,37 @@ int main() {
     listing_ms.push_back(headless_report(1));
   }
   fs::current_path(started_in);
-  print("manufacturer search, 9,998 records, headless", summary(search_ms), "goal < 300 ms");
+  print("manufacturer search, 9,998 records, headless", summary(search_ms), "goal <= 20 ms");
   print("alphabetical listing, 9,998 records, headless", summary(listing_ms), "");
 
-  // cat of the same rows, through a pseudo-terminal into the emulator, until the last row is shown.
   std::string text;
   for (const std::string& row : rows) text += row + "\n";
   put(fs::path(work.path()) / "rows.txt", text);
+
+  // Through tmux: the program in one session, cat in others, each seen by a client attached in the
+  // end-to-end tests' terminal emulator, as a user in a terminal sees it.
+  Tmux tmux(work.path());
+  if (tmux.available()) {
+    const std::string cat_script = work.file("cat_in_tmux.sh");
+    write_script(cat_script, "printf READY; read answer; cat rows.txt; exec sleep 3600");
+    const Figure cat = time_cat_in_tmux(tmux, cat_script, rows.back(), runs);
+    tmux.new_session("velair", VELAIR_PROGRAM);
+    std::unique_ptr<e2e::Terminal> t = tmux.attach("velair");
+    to_search_screen(*t);
+    const ListingRun listing = time_listing(*t, runs, tmux.pane_pid("velair"));
+    t->send(e2e::keys::escape);
+    print("cat of the 9,998 rows in tmux", cat, std::to_string(text.size()) + " bytes");
+    print("listing in tmux, F1 to the statistics window", listing.to_window,
+          ratio_text(" (goal <= 0.5)", listing.to_window.median_ms / cat.median_ms));
+    print("  on to \"Any Key to Continue\" (the window grows in steps)", listing.to_any_key,
+          ratio_text("", listing.to_any_key.median_ms / cat.median_ms));
+  } else {
+    std::printf("tmux not found: the figures through tmux are left out\n");
+  }
+
+  // cat of the same rows, through a pseudo-terminal into the emulator, until the last row is shown.
   const std::string script = work.file("cat_rows.sh");
-  put(script, "#!/bin/sh\nexec cat rows.txt\n");
-  ::chmod(script.c_str(), 0755);
+  write_script(script, "exec cat rows.txt");
   std::vector<double> cat_ms;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -175,33 +363,25 @@ int main() {
   e2e::Options o;
   o.cwd = work.path();
   e2e::Terminal t(o);
-  if (!t.wait_for_text("VELAIR", 20)) fail("no title screen", t);
-  t.send(" ");
-  if (!t.wait_for_text("SEARCH RECORDS", 20)) fail("no main menu", t);
-  t.send("2");
-  if (!t.wait_for_text("MAIN MENU", 20)) fail("no report choice", t);
-  t.send("1");
-  std::vector<double> pty_ms;
-  std::size_t listing_bytes = 0;
-  for (int i = 0; i < runs; ++i) {
-    if (!t.wait_for_text(20, "F1 = LIST ALPHABETICALLY", 20)) fail("no search screen", t);
-    const std::size_t bytes_before = t.bytes_received();
-    const auto t0 = std::chrono::steady_clock::now();
-    t.send(e2e::keys::f(1));
-    if (!t.wait_for_text(16, "Any Key to Continue", 120)) fail("the listing did not end", t);
-    pty_ms.push_back(ms_since(t0));
-    listing_bytes = t.bytes_received() - bytes_before;
-    if (t.row(12).find("Matched Records =  9998") == std::string::npos) fail("wrong count", t);
-    t.send(" ");
-  }
+  to_search_screen(t);
+  const ListingRun listing = time_listing(t, runs, t.pid());
   t.send(e2e::keys::escape);
-  const Figure listing = summary(pty_ms);
 
   print("cat of the 9,998 rows through a pseudo-terminal", cat, std::to_string(text.size()) + " bytes");
-  char goal[96];
-  std::snprintf(goal, sizeof goal, "goal <= 2 x cat (%.2f x)", listing.median_ms / cat.median_ms);
-  print("alphabetical listing, 9,998 records, through a pseudo-terminal", listing, goal);
-  std::printf("  the listing sent %zu bytes to the terminal; the headless listing alone took %.1f ms\n",
-              listing_bytes, summary(listing_ms).median_ms);
+  print("listing through a pseudo-terminal, F1 to the statistics window", listing.to_window,
+        ratio_text("", listing.to_window.median_ms / cat.median_ms));
+  print("  on to \"Any Key to Continue\"", listing.to_any_key,
+        ratio_text("", listing.to_any_key.median_ms / cat.median_ms));
+  std::printf(
+      "  the listing sent %zu bytes to the terminal and took %.1f ms of the program's CPU; the "
+      "headless listing alone took %.1f ms\n",
+      listing.bytes, listing.cpu_ms, summary(listing_ms).median_ms);
+
+  const long opens = count_data_file_opens(work.path());
+  if (opens < 0)
+    std::printf("strace not found: the opens of data files are not counted\n");
+  else
+    std::printf("opens of data files in a session running the alphabetical listing once: %ld  (goal <= 60)\n",
+                opens);
   return 0;
 }

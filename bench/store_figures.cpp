@@ -1,6 +1,6 @@
 // Figures of the aircraft data store:
-// - the name lookup scanning one letter index that lists 9,998 records, each loaded with its own
-//   open, read and close of RECORD.IDX and AIRCRAFT.DAT;
+// - the name lookup scanning one letter index that lists 9,998 records, each entry, RECORD.IDX entry
+//   and slot read from the files the lookup holds open;
 // - the installation of a new data base, flushed to the disk, beside one write and flush of the
 //   same number of bytes.
 // The console is headless (its pauses cost no time), so the figures are the store's own work.
@@ -94,7 +94,7 @@ int main() {
     int matched = -1;
     const Figure scan = time_runs(
         runs, [] {}, [&] { matched = store::find_record(ctx, st, "BX", 17, 8).record_number; });
-    print("name lookup, 9998 records under one letter, no match", scan, "(goal < 150 ms)");
+    print("name lookup, 9998 records under one letter, no match", scan, "(goal <= 15 ms)");
     const Figure listed = time_runs(
         runs, [&] { st.match_list_showing = false; },
         [&] { matched = store::find_record(ctx, st, "BONANZA", 17, 8).record_number; });
