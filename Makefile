@@ -7,6 +7,8 @@ BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+FUZZ_FORK := $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS))
 FUZZ_TARGETS := key_decoder items numbers store check import
 SOAK_SECONDS ?= 300
 CMAKE_FLAGS := -G Ninja -DVELAIR_WERROR=ON
@@ -66,15 +68,19 @@ test: build build-asan build-fuzz
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(FUZZ)/fuzz --output-on-failure -j $(JOBS)
 
-# Each fuzz target for FUZZ_SECONDS. A target's corpus grows in build-fuzz/runs/<target>/corpus from
-# run to run; the committed seeds are read, never changed. A crash input stays there as crash-*.
+# Each fuzz target for FUZZ_SECONDS, on FUZZ_JOBS processes (libFuzzer's fork mode when more than
+# one, sharing one corpus). A target's corpus grows in build-fuzz/runs/<target>/corpus from run to
+# run; the committed seeds are read, never changed. A crash input stays there as crash-*. Each
+# target prints its executions (all processes together) and its corpus size.
 fuzz: build-fuzz
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 	  dir=$(CURDIR)/$(FUZZ)/runs/$$t; mkdir -p $$dir/corpus; \
-	  echo "== fuzz_$$t: $(FUZZ_SECONDS) s"; \
-	  if (cd $$dir && $(CURDIR)/$(FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	  echo "== fuzz_$$t: $(FUZZ_SECONDS) s on $(FUZZ_JOBS) process(es)"; \
+	  if (cd $$dir && $(CURDIR)/$(FUZZ)/fuzz/fuzz_$$t $(FUZZ_FORK) -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	        -rss_limit_mb=2048 -print_final_stats=1 corpus $(CURDIR)/fuzz/corpus/$$t > log 2>&1); then \
-	    grep -E '^Done ' $$dir/log; echo "   corpus: $$(ls $$dir/corpus | wc -l) inputs"; \
+	    runs=$$(grep -E '^Done [0-9]+ runs' $$dir/log | tail -1 | cut -d' ' -f2); \
+	    [ -n "$$runs" ] || runs=$$(grep -E '^#[0-9]+: ' $$dir/log | tail -1 | cut -d: -f1 | tr -d '#'); \
+	    echo "   executions: $$runs   corpus: $$(ls $$dir/corpus | wc -l) inputs"; \
 	  else \
 	    grep -E -A30 'ERROR|invariant broken|SUMMARY' $$dir/log | head -60; \
 	    echo "   FAILED: input and log in $$dir"; failed="$$failed $$t"; \

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the fuzz targets: failed invariants abort (libFuzzer then keeps the input as a crash),
 // a scratch directory for the file targets, and a cursor that takes values off the fuzz input.
-#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/host_io.h"
 
 namespace fuzz {
 
@@ -20,12 +23,17 @@ inline void require(bool ok, const char* what) {
   std::abort();
 }
 
-// A directory of the target's own for the files an input becomes. It is emptied before each input
-// and removed when the process ends.
+// A directory of the target's own for the files an input becomes, reached through the console's
+// host file interface: in the file system in memory when the target links it (fuzz/support/), else a
+// new directory on the host. It is emptied before each input and removed when the process ends.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    // The store flushes every write to the disk; in memory that costs nothing and the runs go faster.
+    if (&console::host_io() != &console::posix_host_io()) {
+      path_ = "/velair_fuzz";
+      require(console::host_io().mkdir(path_, 0777) == 0, "scratch directory in memory can be made");
+      return;
+    }
     const char* tmp = std::getenv("TMPDIR");
     const char* base = tmp && *tmp ? tmp : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string templ = std::string(base) + "/velair_fuzz_XXXXXX";
@@ -34,10 +42,11 @@ class ScratchDirectory {
       std::abort();
     }
     path_ = templ;
+    on_host_ = true;
   }
   ~ScratchDirectory() {
     clear();
-    ::rmdir(path_.c_str());
+    if (on_host_) ::rmdir(path_.c_str());
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -47,38 +56,39 @@ class ScratchDirectory {
 
   // Removes every file the last input left (the targets create no subdirectories).
   void clear() const {
-    DIR* d = ::opendir(path_.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-      std::string_view name = e->d_name;
-      if (name == "." || name == "..") continue;
-      ::unlink(file(name).c_str());
-    }
-    ::closedir(d);
+    std::vector<std::string> names;
+    if (console::host_io().list_directory(path_, names) < 0) return;
+    for (const std::string& name : names) console::host_io().unlink(file(name));
   }
 
   void write(std::string_view name, std::string_view bytes) const {
-    std::FILE* f = std::fopen(file(name).c_str(), "wb");
-    require(f != nullptr, "scratch file can be created");
-    if (!bytes.empty())
-      require(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(), "scratch file written");
-    std::fclose(f);
+    console::HostIo& io = console::host_io();
+    const int fd = io.open(file(name), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    require(fd >= 0, "scratch file can be created");
+    for (std::size_t done = 0; done < bytes.size();) {
+      const int64_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
+      require(n > 0, "scratch file written");
+      done += static_cast<std::size_t>(n);
+    }
+    io.close(fd);
   }
 
   // The whole file, or "" when it is missing.
   std::string read(std::string_view name) const {
+    console::HostIo& io = console::host_io();
     std::string out;
-    std::FILE* f = std::fopen(file(name).c_str(), "rb");
-    if (!f) return out;
+    const int fd = io.open(file(name), O_RDONLY, 0);
+    if (fd < 0) return out;
     char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
+    int64_t n;
+    while ((n = io.read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    io.close(fd);
     return out;
   }
 
  private:
   std::string path_;
+  bool on_host_ = false;
 };
 
 // Reads the fuzz input front to back; past its end every value is zero and every text empty.

@@ -314,5 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       check_search(dir, r.mode, r.text);
   }
   if (c.add) check_add(dir, c.add_number, c.add_record);
+  // Nothing outlives the input: in memory, files left over would count as allocations the input
+  // never freed, and libFuzzer would run it again to look for a leak.
+  dir.clear();
   return 0;
 }
