@@ -8,13 +8,11 @@
 // nothing and makes no backup; after a repair check finds nothing; every record that load_record
 // found before is found after under the same number with the same bytes (a torn last slot filled up
 // with blanks), and no number finds a record it did not find before.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/error.h"
 #include "fuzz_support.h"
@@ -56,28 +54,29 @@ std::map<int, Found> records_of(const fuzz::ScratchDirectory& dir) {
 }
 
 void remove_backups(const fuzz::ScratchDirectory& dir) {
-  DIR* d = ::opendir(dir.path().c_str());
-  if (!d) return;
-  while (dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
+  console::HostIo& io = console::host_io();
+  std::vector<std::string> names, files;
+  if (io.list_directory(dir.path(), names) < 0) return;
+  for (const std::string& name : names) {
     if (name.rfind("BACKUP-", 0) != 0) continue;
     const std::string folder = dir.file(name);
-    if (DIR* b = ::opendir(folder.c_str())) {
-      while (dirent* f = ::readdir(b))
-        if (f->d_name[0] != '.') ::unlink((folder + "/" + f->d_name).c_str());
-      ::closedir(b);
-    }
-    ::rmdir(folder.c_str());
+    if (io.list_directory(folder, files) == 0)
+      for (const std::string& f : files) io.unlink(folder + "/" + f);
+    io.rmdir(folder);
   }
-  ::closedir(d);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const fuzz::ScratchDirectory dir;
-  remove_backups(dir);
-  dir.clear();
+  // Nothing outlives the input (in memory, files left over would look like a leak to libFuzzer).
+  struct Emptied {
+    ~Emptied() {
+      remove_backups(dir);
+      dir.clear();
+    }
+  } emptied;
   fuzz::Input in(data, size);
   bool any = false;
   while (!in.empty()) {

@@ -95,6 +95,9 @@ class PosixHostIo final : public HostIo {
   int mkdir(const std::string& path, unsigned mode) override {
     return retried([&] { return ::mkdir(path.c_str(), static_cast<mode_t>(mode)); });
   }
+  int rmdir(const std::string& path) override {
+    return retried([&] { return ::rmdir(path.c_str()); });
+  }
   int list_directory(const std::string& path, std::vector<std::string>& names) override {
     DIR* d = ::opendir(path.c_str());
     if (!d) return -errno;

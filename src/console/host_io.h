@@ -46,6 +46,7 @@ class HostIo {
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   virtual int mkdir(const std::string& path, unsigned mode) = 0;
+  virtual int rmdir(const std::string& path) = 0;
   // The names in a directory without "." and "..", in the order the directory lists them.
   virtual int list_directory(const std::string& path, std::vector<std::string>& names) = 0;
   virtual int flock(int fd, int operation) = 0;
@@ -78,6 +79,7 @@ class ForwardingHostIo : public HostIo {
   int rename(const std::string& from, const std::string& to) override { return inner_.rename(from, to); }
   int unlink(const std::string& path) override { return inner_.unlink(path); }
   int mkdir(const std::string& path, unsigned mode) override { return inner_.mkdir(path, mode); }
+  int rmdir(const std::string& path) override { return inner_.rmdir(path); }
   int list_directory(const std::string& path, std::vector<std::string>& names) override {
     return inner_.list_directory(path, names);
   }

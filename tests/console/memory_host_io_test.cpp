@@ -201,6 +201,9 @@ TEST_F(MemoryHostIoTest, FilesStayUsableThroughOpenDescriptorsAndLocksExclude) {
   EXPECT_EQ(memory.rename("d", "d/e"), -EINVAL);
   EXPECT_EQ(memory.open("d", O_RDWR, 0), -EISDIR);
   EXPECT_EQ(memory.open("d/f/x", O_RDWR | O_CREAT, 0666), -ENOENT);
+  ASSERT_EQ(memory.mkdir("d/e", 0777), 0);
+  EXPECT_EQ(memory.rmdir("d"), -ENOTEMPTY);
+  EXPECT_EQ(memory.rmdir("d/e"), 0);
 
   const int a = memory.open("d", O_RDONLY | O_DIRECTORY, 0), b = memory.open("d/.", O_RDONLY, 0);
   EXPECT_EQ(memory.flock(a, LOCK_EX), 0);

@@ -335,6 +335,19 @@ int MemoryHostIo::mkdir(const std::string& path, unsigned mode) {
   return 0;
 }
 
+int MemoryHostIo::rmdir(const std::string& path) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  Parent p;
+  if (int r = parent(path, p); r < 0) return r;
+  if (p.name.empty()) return p.dir == root_ ? -EBUSY : -EINVAL;
+  auto it = p.dir->entries.find(p.name);
+  if (it == p.dir->entries.end()) return -ENOENT;
+  if (!it->second->directory) return -ENOTDIR;
+  if (!it->second->entries.empty()) return -ENOTEMPTY;
+  p.dir->entries.erase(it);
+  return 0;
+}
+
 int MemoryHostIo::list_directory(const std::string& path, std::vector<std::string>& names) {
   std::lock_guard<std::mutex> guard(mutex_);
   std::shared_ptr<Node> node;

@@ -40,6 +40,7 @@ class MemoryHostIo final : public HostIo {
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int mkdir(const std::string& path, unsigned mode) override;
+  int rmdir(const std::string& path) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int flock(int fd, int operation) override;
 
