@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "commands/program.h"
+#include "console/files.h"
 #include "harness.h"
 
 namespace {
@@ -15,6 +20,19 @@ namespace keys = e2e::keys;
 const std::string parm =
     "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
     "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n";
+
+// Whether the process waits for a file lock that another holds (a "->" line of /proc/locks).
+bool waits_for_lock(pid_t pid) {
+  std::istringstream locks(e2e::read_file("/proc/locks").value_or(""));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words),
+                               std::istream_iterator<std::string>()};
+    // "1: -> FLOCK ADVISORY WRITE <pid> <device:inode> 0 EOF"
+    if (w.size() > 5 && w[1] == "->" && w[5] == std::to_string(pid)) return true;
+  }
+  return false;
+}
 
 TEST(CommandsBesideTheScreen, AnImportWhileTheFormAddsLosesNothing) {
   e2e::TempDir dir;
@@ -47,13 +65,19 @@ TEST(CommandsBesideTheScreen, AnImportWhileTheFormAddsLosesNothing) {
   t.send(keys::enter);
   ASSERT_TRUE(t.wait_for_text_at(20, 26, "F1 = SAVE THIS FILE")) << t.dump();
 
-  // The save and the import start together.
+  // The save and the import both wait for the directory lock this test holds, and go on together
+  // when it is let go.
+  std::optional<console::DirectoryLock> held;
+  held.emplace(data + "/");
   commands_test::StartedProgram import(dir.path(), {"import", "rows.csv"});
   t.send(keys::f(1));
+  ASSERT_TRUE(t.wait_until([&] { return waits_for_lock(t.pid()) && waits_for_lock(import.pid()); }))
+      << t.dump();
+  held.reset();
+  const std::optional<commands_test::ProgramRun> done = import.wait();
   ASSERT_TRUE(t.wait_for_text_at(1, 30, " WORK WITH  ")) << t.dump();
-  const commands_test::ProgramRun done = import.wait();
-  EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_EQ(done.out, "imported " + std::to_string(imported) + " records\n");
+  EXPECT_EQ(done->status, 0) << done->err;
+  EXPECT_EQ(done->out, "imported " + std::to_string(imported) + " records\n");
 
   // Both are there, found by number and by name, and the files are sound.
   const commands_test::ProgramRun check = commands_test::run_program(dir.path(), {"check"});
