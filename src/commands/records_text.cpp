@@ -106,7 +106,7 @@ class RowChecker {
     for (const InputValue& v : row.values) {
       const std::optional<int> k = column_index(v.column);
       if (!k) {
-        refuse(v.at, v.column + ": unknown column");
+        refuse(v.at, "\"" + v.column + "\": unknown column");
         continue;
       }
       if (seen[static_cast<std::size_t>(*k + 1)]) {

@@ -141,7 +141,7 @@ TEST(ReadImport, ReadsJsonAndRefusesWhatIsNoStringWhereItStands) {
                 "1:15 aircraft: the value must be a string", "1:29 engines: the value must be a string",
                 "1:46 number: not a record number", "2:2 a record must be a JSON object",
                 "2:20 model: the value must be a string", "2:40 year: control character U+0007",
-                "2:58 size: unknown column", "3:29 number: the column is given twice"}));
+                "2:58 \"size\": unknown column", "3:29 number: the column is given twice"}));
   for (const char* not_rows : {"{\"aircraft\": \"x\"}", "7", "[1, 2"}) {
     SCOPED_TRACE(not_rows);
     EXPECT_FALSE(commands::read_import(not_rows, Format::json, none_in_use).refusals.empty());
