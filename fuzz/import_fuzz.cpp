@@ -43,7 +43,8 @@ bool form_could_store(const std::string& value, int width) {
     const auto b = static_cast<unsigned char>(c);
     if ((b >= 'a' && b <= 'z') || b < 32 || b == 127) return false;
   }
-  return value.empty() || (static_cast<unsigned char>(value.front()) > 32 && static_cast<unsigned char>(value.back()) > 32);
+  return value.empty() ||
+         (static_cast<unsigned char>(value.front()) > 32 && static_cast<unsigned char>(value.back()) > 32);
 }
 
 std::string padded(std::string s, int width) {
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::require(rows.records.size() == rows.lines.size(), "every record has its line");
   for (const store::NumberedRecord& r : rows.records)
     for (int k = 0; k < store::field_count; ++k)
-      fuzz::require(form_could_store(r.record.fields[k], store::field_widths[k]), "a value the form could store");
+      fuzz::require(form_could_store(r.record.fields[k], store::field_widths[k]),
+                    "a value the form could store");
 
   write_empty_data_base(dir);
   console::HeadlessConsole hc;
@@ -74,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<store::NumberedRecord> added = rows.records;
   fuzz::require(store::add_records(ctx, added).empty(), "an empty data base takes every accepted record");
 
-  std::vector<store::NumberedRecord> stored = store::records_in_files(dir.read("RECORD.IDX"), dir.read("AIRCRAFT.DAT"));
+  std::vector<store::NumberedRecord> stored =
+      store::records_in_files(dir.read("RECORD.IDX"), dir.read("AIRCRAFT.DAT"));
   fuzz::require(stored.size() == added.size(), "the data base holds every record added");
   std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
   for (std::size_t i = 0; i < added.size(); ++i) {
@@ -84,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     "each value stored as given");
   }
 
-  const commands::ImportedRows again = commands::read_import(commands::export_text(stored, format), format, none_in_use);
+  const commands::ImportedRows again =
+      commands::read_import(commands::export_text(stored, format), format, none_in_use);
   fuzz::require(again.refusals.empty(), "an export reads back");
   fuzz::require(again.records.size() == added.size(), "an export holds every record");
   for (std::size_t i = 0; i < added.size(); ++i) {
