@@ -114,8 +114,11 @@ console::RecordFile& ActionFiles::data() {
 }
 
 console::RecordFile& ActionFiles::letter(uint8_t c) {
+  // A walk asks for one letter thousands of times: its path is made once.
+  if (letter_ && c == letter_key_) return *letter_;
   const std::string path = letter_index_path(ctx_, c);
   if (letter_ && letter_->path != path) close_if_open(letter_);
+  letter_key_ = c;
   return opened(letter_, path, 2, {2});
 }
 

@@ -69,6 +69,7 @@ class ActionFiles {
 
   const ui::Context& ctx_;
   std::optional<console::RecordFile> record_index_, data_, letter_;
+  int letter_key_ = -1;  // the first character letter_ was last asked for
 };
 
 bool load_record(ui::Context& ctx, Store& st, int n);  // true = found
