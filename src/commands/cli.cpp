@@ -30,6 +30,7 @@ struct Command {
   const char* summary;
   void (*add_options)(CLI::App& app, Options& o);
   int (*run)(const std::string& dir, const Options& o, std::ostream& out, std::ostream& err);
+  bool makes_directory = false;  // the directory may be missing: the command creates it
 };
 
 void add_format(CLI::App& app, Options& o) {
@@ -71,7 +72,8 @@ const Command command_table[] = {
      },
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
        return run_install(dir, o.force, o.empty, out, err);
-     }},
+     },
+     true},
 };
 
 std::string as_directory(const std::string& host_path) {
@@ -80,9 +82,31 @@ std::string as_directory(const std::string& host_path) {
   return p;
 }
 
+// A DOS directory whose last folders do not exist yet: the existing start is mapped as the full-screen
+// program maps it, the missing folders are kept as written. Raises the mapping's error when even the
+// start cannot be mapped (another drive, a name that is no directory).
+std::string map_new_directory(const std::string& dos) {
+  std::string start = dos;
+  while (!start.empty() && (start.back() == '\\' || start.back() == '/')) start.pop_back();
+  std::string missing;
+  for (;;) {
+    try {
+      std::string host = console::map_path(start.empty() ? std::string(".") : start);
+      return missing.empty() ? host : host + "/" + missing;
+    } catch (const console::Error& e) {
+      const std::size_t cut = start.find_last_of("\\/:");
+      if (e.number != console::err::path_not_found || cut == std::string::npos) throw;
+      const std::string folder = start.substr(cut + 1);
+      missing = missing.empty() ? folder : folder + "/" + missing;
+      start.resize(start[cut] == ':' ? cut + 1 : cut);
+    }
+  }
+}
+
 // The aircraft directory of PARM.OVL in the working directory, mapped as the full-screen program
-// maps it; the file is read, never created.
-std::optional<std::string> directory_of_parameters(std::ostream& err) {
+// maps it; the file is read, never created. For a command that makes the directory, folders that do
+// not exist yet are allowed.
+std::optional<std::string> directory_of_parameters(std::ostream& err, bool may_be_missing) {
   using console::ItemKind;
   try {
     if (!console::file_exists(parameters_file)) {
@@ -98,7 +122,7 @@ std::optional<std::string> directory_of_parameters(std::ostream& err) {
     if (items.size() <= aircraft_item) console::report_error(console::err::input_past_end);
     const std::string& dos = std::get<std::string>(items[aircraft_item]);
     try {
-      return as_directory(console::map_path(dos));
+      return as_directory(may_be_missing ? map_new_directory(dos) : console::map_path(dos));
     } catch (const console::Error& e) {
       report(err, parameters_file, "aircraft directory " + dos + ": " + error_text(e.number));
       return std::nullopt;
@@ -157,8 +181,9 @@ int run_command_line(int argc, char** argv) {
 
   for (auto [sub, command] : subs) {
     if (!sub->parsed()) continue;
-    const std::optional<std::string> dir =
-        options.dir.empty() ? directory_of_parameters(std::cerr) : as_directory(options.dir);
+    const std::optional<std::string> dir = options.dir.empty()
+                                               ? directory_of_parameters(std::cerr, command->makes_directory)
+                                               : as_directory(options.dir);
     if (!dir) return exit_failed;
     try {
       return command->run(*dir, options, std::cout, std::cerr);

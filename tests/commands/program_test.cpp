@@ -93,6 +93,25 @@ TEST_F(ProgramTest, FindsTheDirectoryInTheParametersFileWithoutCreatingOne) {
   EXPECT_EQ(cut.err.rfind("velair-aircraft: PARM.OVL: ", 0), 0u) << cut.err;
 }
 
+TEST_F(ProgramTest, InstallMakesTheMissingFoldersOfTheParametersDirectory) {
+  // An existing folder is matched without regard to case; the missing ones below it are made.
+  fs::create_directory(scratch.path / "Sim");
+  write_file(
+      scratch.path / "PARM.OVL",
+      "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\SIM\\VLR\\AIRCRAFT\\\","
+      "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n");
+  const ProgramRun made = run({"install"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(fs::file_size(scratch.path / "Sim" / "VLR" / "AIRCRAFT" / "RECORD.IDX"), 19998u);
+  EXPECT_EQ(run({"check"}).status, 0);
+  // Other commands still need the directory to be there.
+  write_file(scratch.path / "PARM.OVL",
+             "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\NONE\\AIRCRAFT\\\","
+             "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n");
+  EXPECT_EQ(run({"check"}).status, 1);
+  EXPECT_FALSE(fs::exists(scratch.path / "NONE"));
+}
+
 TEST_F(ProgramTest, AnExportImportedIntoAnEmptyDataBaseGivesTheSameFiles) {
   write_empty_data_base(db);
   add_through_the_form(db, fleet);
