@@ -1,0 +1,268 @@
+// Recordings of the operations that change the data base, each driven headless through the store's
+// and the editor's own functions on a small data base of its own.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include "console/headless.h"
+#include "console/host_io.h"
+#include "editor/editor.h"
+#include "explorer.h"
+#include "recorder.h"
+#include "store/check.h"
+#include "store/store.h"
+#include "ui/context.h"
+
+namespace crash {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string entry_bytes(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+void put_entry(std::string& file, int n, int v) {
+  const std::size_t at = static_cast<std::size_t>(n - 1) * 2;
+  if (file.size() < at + 2) file.resize(at + 2, '\0');
+  file.replace(at, 2, entry_bytes(v));
+}
+
+std::string slot_of(const store::AircraftRecord& r) {
+  std::string out;
+  for (int k = 0; k < store::field_count; ++k) {
+    std::string f = r.fields[k];
+    f.resize(static_cast<std::size_t>(store::field_widths[k]), ' ');
+    out += f;
+  }
+  return out;
+}
+
+store::AircraftRecord aircraft(const std::string& name, int serial) {
+  store::AircraftRecord r;
+  const std::string s = std::to_string(serial);
+  r.fields = {name,
+              "1",
+              "P" + s,
+              "LYCOMING",
+              "3400",
+              "1200",
+              "MAKER " + s,
+              "1978",
+              "GPS NAV/COM",
+              "50",
+              "120",
+              "4.5",
+              "4",
+              "900",
+              "14200",
+              "55",
+              "700",
+              "2400",
+              "NOTES OF " + name,
+              "ANNUAL DUE"};
+  return r;
+}
+
+// A data base of a few records, written byte by byte as the store leaves one: the sample record
+// under number 2 in slot 2, then each record in the next slot, listed under its first letter. Slots
+// 3, 5 and 7 cross a sector boundary of AIRCRAFT.DAT.
+std::map<std::string, std::string> base_files(int records) {
+  static const char* names[] = {"ARCHER II",   "BARON 58",   "CHEROKEE 140", "DAKOTA 236", "ARROW III",
+                                "BONANZA A36", "CITABRIA 7", "DUCHESS 76",   "AZTEC F",    "BEAVER DHC2"};
+  std::map<std::string, std::string> files;
+  std::string idx(9999 * 2, '\0'), dat(236, '\0');
+  std::map<char, std::vector<int>> letters;
+  store::AircraftRecord sample;
+  sample.fields = {"SKYHAWK N1190F", "1", "172N", "LYCOMBING", "", "", "CESSNA", "", "", "42"};
+  dat += slot_of(sample);
+  put_entry(idx, 2, 2);
+  letters['S'].push_back(2);
+  for (int i = 0; i < records; ++i) {
+    const int n = 3 + i, slot = 3 + i;
+    const std::string name = names[i % 10];
+    dat += slot_of(aircraft(name, n));
+    put_entry(idx, n, slot);
+    letters[name[0]].push_back(n);
+  }
+  put_entry(idx, 1, 2 + records);
+  files["RECORD.IDX"] = idx;
+  files["AIRCRAFT.DAT"] = dat;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    std::string li = entry_bytes(1 + static_cast<int>(letters[c].size()));
+    for (int n : letters[c]) li += entry_bytes(n);
+    files[std::string(1, c) + ".IDX"] = li;
+  }
+  return files;
+}
+
+void write_files(const std::string& dir, const std::map<std::string, std::string>& files) {
+  fs::create_directories(dir);
+  for (const auto& [name, bytes] : files) {
+    std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// One recording: a directory watched by a recorder, and the headless program acting on it.
+class Session {
+ public:
+  Session(std::string operation, const std::string& dir, const std::map<std::string, std::string>& files)
+      : dir_((fs::remove_all(dir), fs::create_directories(dir), dir)),
+        written_((write_files(dir, files), true)),
+        recorder_(console::host_io(), dir),
+        scope_(recorder_) {
+    sc_.operation = std::move(operation);
+    sc_.initial = records_of(read_tree(dir_).files);
+    ctx.params.aircraft_path = dir_ + "/";
+    hc.backend.fallback_budget = 1000;
+  }
+
+  // Runs one user action and notes its operations and the records before and after it.
+  void act(const std::string& what, const std::function<void()>& run) {
+    Action a;
+    a.what = what;
+    a.before = records_of(read_tree(dir_).files);
+    a.begin = recorder_.op_count();
+    run();
+    a.end = recorder_.op_count();
+    a.after = records_of(read_tree(dir_).files);
+    sc_.actions.push_back(std::move(a));
+  }
+
+  Scenario finish() {
+    sc_.rec = recorder_.recording();
+    return std::move(sc_);
+  }
+  Scenario& scenario() { return sc_; }
+  const std::string& dir() const { return dir_; }
+
+  console::HeadlessConsole hc;
+  ui::Context ctx{hc.con, {}, {}, {}};
+  store::Store st;
+  editor::EditorState es;
+
+ private:
+  std::string dir_;
+  bool written_;
+  Recorder recorder_;
+  console::ScopedHostIo scope_;
+  Scenario sc_;
+};
+
+void expect_record(const Records& after, int n, const store::AircraftRecord& r, const std::string& what) {
+  auto f = after.find(n);
+  if (f == after.end() || f->second != slot_of(r))
+    throw std::logic_error(what + ": the record was not saved");
+}
+
+// Adds records under new numbers, as the form's save of an added record does.
+Scenario record_adds(const std::string& dir, int scale) {
+  Session s("add", dir, base_files(6));
+  static const char* names[] = {"PIPER CUB ", "ALPHA JET ", "SKYLANE ", "ZLIN Z", "BARON B"};
+  for (int i = 0; i < scale; ++i) {
+    const int n = 20 + i;
+    const store::AircraftRecord r = aircraft(names[i % 5] + std::to_string(n), n);
+    s.act("add " + std::to_string(n), [&] {
+      s.st.record = r;
+      editor::save_record(s.ctx, s.st, s.es, n, true);
+    });
+    expect_record(s.scenario().actions.back().after, n, r, "add");
+  }
+  return s.finish();
+}
+
+// Saves loaded records again with new values, under the same first letter or renamed to another.
+Scenario record_saves(const std::string& dir, int scale, bool rename) {
+  Session s(rename ? "save with rename" : "save", dir, base_files(8));
+  static const char* renamed[] = {"MOONEY M20 ", "TAYLORCRAFT ", "ERCOUPE ", "GRUMMAN AA5 "};
+  for (int i = 0; i < scale; ++i) {
+    const int n = 3 + i % 8;
+    store::AircraftRecord r;
+    s.act("save " + std::to_string(n), [&] {
+      if (!store::load_record(s.ctx, s.st, n)) throw std::logic_error("no record to save");
+      s.es.loaded_name = s.st.record.fields[0];
+      const std::string old_name = s.st.record.fields[0].substr(0, 20);
+      r = aircraft(
+          rename ? renamed[i % 4] + std::to_string(i) : old_name.substr(0, 1) + "EDIT " + std::to_string(i),
+          100 + i);
+      s.st.record = r;
+      editor::save_record(s.ctx, s.st, s.es, n, false);
+    });
+    expect_record(s.scenario().actions.back().after, n, r, "save");
+  }
+  return s.finish();
+}
+
+Scenario record_deletes(const std::string& dir, int scale) {
+  Session s("delete", dir, base_files(std::max(scale, 3)));
+  for (int i = 0; i < scale; ++i) {
+    // Every other from the front, then the rest: a deleted entry is not always the last listed.
+    const int n = 3 + (i * 2) % std::max(scale, 3);
+    s.act("delete " + std::to_string(n), [&] {
+      if (!store::load_record(s.ctx, s.st, n)) return;
+      const std::string& name = s.st.record.fields[0];
+      editor::delete_from_indexes(s.ctx, n, static_cast<uint8_t>(name[0]));
+    });
+    if (s.scenario().actions.back().after.count(n)) throw std::logic_error("delete: the record stayed");
+  }
+  return s.finish();
+}
+
+// The INSTALL screen, answered as a user does: the directory, Y, and Y again to overwrite.
+Scenario installation(const std::string& dir, bool over_existing) {
+  const auto files = over_existing ? base_files(5) : std::map<std::string, std::string>{};
+  Session s(over_existing ? "install over data base" : "install", dir, files);
+  if (over_existing) s.scenario().kept_files = files;
+  s.act("install", [&] {
+    s.hc.backend.type(s.dir() + "\r");
+    s.hc.backend.key('Y');
+    if (over_existing) s.hc.backend.key('Y');
+    store::install_data_base(s.ctx, s.st);
+  });
+  if (s.scenario().actions.back().after.size() != 1)
+    throw std::logic_error("install: not the sample record alone");
+  return s.finish();
+}
+
+// A repair of the damage crashes leave: a record published but not listed, a number listed twice,
+// a count past the end of its letter index.
+Scenario repair(const std::string& dir) {
+  auto files = base_files(6);
+  put_entry(files["RECORD.IDX"], 30, 3);             // shares slot 3 with record 3
+  files["A.IDX"] = entry_bytes(2) + entry_bytes(3);  // record 7 (ARROW III) not listed any more
+  files["B.IDX"] += entry_bytes(4);
+  put_entry(files["B.IDX"], 1, 4);   // record 4 twice
+  put_entry(files["C.IDX"], 1, 40);  // a count past the end
+  Session s("repair", dir, files);
+  s.scenario().kept_files = files;
+  s.act("repair", [&] { store::repair_data_base(s.dir()); });
+  return s.finish();
+}
+
+}  // namespace
+
+std::vector<Scenario> build_scenarios(const std::string& work, int scale,
+                                      const std::vector<std::string>& only) {
+  const std::vector<std::pair<std::string, std::function<Scenario(const std::string&)>>> builders{
+      {"add", [&](const std::string& d) { return record_adds(d, scale); }},
+      {"save", [&](const std::string& d) { return record_saves(d, scale, false); }},
+      {"save with rename", [&](const std::string& d) { return record_saves(d, scale, true); }},
+      {"delete", [&](const std::string& d) { return record_deletes(d, scale); }},
+      {"install", [](const std::string& d) { return installation(d, false); }},
+      {"install over data base", [](const std::string& d) { return installation(d, true); }},
+      {"repair", [](const std::string& d) { return repair(d); }},
+  };
+  std::vector<Scenario> out;
+  int i = 0;
+  for (const auto& [name, build] : builders) {
+    ++i;
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+    out.push_back(build(work + "/op" + std::to_string(i)));
+  }
+  return out;
+}
+
+}  // namespace crash
