@@ -19,6 +19,7 @@
 
 #include "console/files.h"
 #include "store/data_files.h"
+#include "store/save_copy.h"
 #include "store/store.h"
 
 namespace store {
@@ -195,8 +196,15 @@ bool load_record(ui::Context& ctx, Store& st, int n) {
 
 void store_record(ActionFiles& files, Store& st) {
   console::DirectoryLock lock(files.context().params.aircraft_path);
+  // A rewrite in place that a power cut stops may leave the slot torn between two records; the save
+  // copy, on the disk before the slot is touched, lets repair finish it.
+  detail::SaveCopy copy{st.slot, std::string(record_length, '\0'), detail::slot_bytes(st.record)};
+  AircraftRecord old;
+  if (files.read_slot(st.slot, old)) copy.before = detail::slot_bytes(old);
+  detail::write_save_copy(files.context(), copy);
   files.write_slot(st.slot, st.record);
   files.flush();
+  detail::remove_save_copy(files.context());
 }
 
 void store_record(ui::Context& ctx, Store& st) {
