@@ -256,6 +256,7 @@ DataBaseImage read_data_base(const std::string& host_dir) {
   image.record_index = read_file_image(image.dir, found, std::string(record_index_name));
   for (const std::string& name : letter_names().names)
     image.letters.push_back(read_file_image(image.dir, found, name));
+  image.save_copy = read_file_image(image.dir, found, std::string(save_copy_name));
   return image;
 }
 
@@ -297,6 +298,19 @@ Analysis analyse(const DataBaseImage& image) {
                   " is not a whole number of 2-byte entries");
   }
   judge_record_index(image, a, found);
+  // A save cut off while it rewrote a record's slot: the slot is torn between the two versions that
+  // the save copy holds.
+  if (image.save_copy.bytes && image.data.bytes) {
+    const std::optional<SaveCopy> copy = read_save_copy(*image.save_copy.bytes);
+    bool in_use = false;
+    for (int n = first_record_number; copy && n <= last_record_number && !in_use; ++n)
+      in_use = a.live[n] && a.slot[n] == copy->slot;
+    if (in_use && torn_between(slot_text(*image.data.bytes, copy->slot), *copy)) {
+      a.finish_save = copy;
+      found.add(ProblemKind::slot_torn, image.data.found_as, Place::slot, copy->slot,
+                "torn by a save cut off part-way; " + image.save_copy.found_as + " holds the whole record");
+    }
+  }
 
   // Letter index problems file by file: each index's own entries, then the records it lacks.
   std::vector<std::vector<Problem>> per_index(image.letters.size());

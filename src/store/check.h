@@ -21,6 +21,7 @@ enum class ProblemKind {
   listed_twice,           // a number listed twice in one letter index
   listed_under_other,     // a number whose name belongs in another letter index
   not_listed,             // a record that its letter index does not list: found by number, not by name
+  slot_torn,              // a slot a save was rewriting when it was cut off: part old, part new
 };
 
 // Where in its file a problem lies.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/check.h"
+#include "store/save_copy.h"
 #include "store/store.h"
 
 namespace store::detail {
@@ -32,6 +33,7 @@ struct DataBaseImage {
   // Z.IDX belong to every data base; the others exist once a name starting with their character was
   // added.
   std::vector<FileImage> letters;
+  FileImage save_copy;  // AIRCRAFT.SAV, which a save cut off leaves behind (not a file of the data base)
 };
 
 DataBaseImage read_data_base(const std::string& host_dir);
@@ -72,6 +74,7 @@ struct Analysis {
   std::array<int16_t, record_numbers> letter_of{};    // position in letters of a live record's index
   std::vector<LetterFindings> letters;                // by position in DataBaseImage::letters
   std::vector<Problem> problems;
+  std::optional<SaveCopy> finish_save;  // the save copy to finish a torn slot with
 };
 
 Analysis analyse(const DataBaseImage& image);

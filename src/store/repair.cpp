@@ -51,6 +51,7 @@ std::vector<std::string> present_files(const detail::DataBaseImage& image) {
   if (image.record_index.bytes) names.push_back(image.record_index.found_as);
   for (const detail::FileImage& f : image.letters)
     if (f.bytes) names.push_back(f.found_as);
+  if (image.save_copy.bytes) names.push_back(image.save_copy.found_as);
   return names;
 }
 
@@ -71,6 +72,13 @@ RepairResult repair_data_base(const std::string& host_dir) {
   bool data_changed = !image.data.bytes;
   if (data.size() % record_length != 0) {
     data.resize((data.size() / record_length + 1) * record_length, ' ');
+    data_changed = true;
+  }
+  // A save cut off part-way through a slot is finished from its copy.
+  if (a.finish_save) {
+    const std::size_t at = static_cast<std::size_t>(a.finish_save->slot - 1) * record_length;
+    if (data.size() < at + record_length) data.resize(at + record_length, '\0');
+    data.replace(at, record_length, a.finish_save->after);
     data_changed = true;
   }
 
@@ -129,6 +137,8 @@ RepairResult repair_data_base(const std::string& host_dir) {
     listed.insert(listed.end(), lf.missing.begin(), lf.missing.end());
     console::replace_host_file(image.dir + image.letters[p].found_as, index_bytes(listed));
   }
+  // The save copy has done its work once AIRCRAFT.DAT is in place.
+  if (image.save_copy.bytes) console::delete_files(image.dir + image.save_copy.found_as);
 
   result.remaining = detail::analyse(detail::read_data_base(host_dir)).problems;
   return result;
