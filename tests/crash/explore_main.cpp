@@ -16,11 +16,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || i + 1 >= argc) {
-      std::printf("usage: crash_explorer [--limit STATES] [--scale ACTIONS] [--seed N] [--only OPERATION]...\n"
-                  "  --limit  states per crash point before a sample is drawn (%llu)\n"
-                  "  --scale  records added, saved and deleted per operation (%d)\n"
-                  "  --seed   seed of the samples (default: a new one, printed)\n",
-                  static_cast<unsigned long long>(o.limit), o.scale);
+      std::printf(
+          "usage: crash_explorer [--limit STATES] [--scale ACTIONS] [--seed N] [--only OPERATION]...\n"
+          "  --limit  states per crash point before a sample is drawn (%llu)\n"
+          "  --scale  records added, saved and deleted per operation (%d)\n"
+          "  --seed   seed of the samples (default: a new one, printed)\n",
+          static_cast<unsigned long long>(o.limit), o.scale);
       return arg == "--help" ? 0 : 2;
     }
     const std::string value = argv[++i];
