@@ -15,9 +15,14 @@ int main(int argc, char** argv) {
   bool seeded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--operations") {
+      o.list_operations = true;
+      continue;
+    }
     if (arg == "--help" || i + 1 >= argc) {
       std::printf(
-          "usage: crash_explorer [--limit STATES] [--scale ACTIONS] [--seed N] [--only OPERATION]...\n"
+          "usage: crash_explorer [--limit STATES] [--scale ACTIONS] [--seed N] [--only OPERATION]... "
+          "[--operations]\n"
           "  --limit  states per crash point before a sample is drawn (%llu)\n"
           "  --scale  records added, saved and deleted per operation (%d)\n"
           "  --seed   seed of the samples (default: a new one, printed)\n",

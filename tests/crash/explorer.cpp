@@ -90,8 +90,11 @@ Allowed allowed_at(const Scenario& sc, std::size_t point) {
       std::optional<std::string> vb, va;
       if (b != running->before.end()) vb = b->second;
       if (a != running->after.end()) va = a->second;
-      if (vb == va) continue;  // untouched by the action: as it was
-      out[n] = {vb, va};
+      if (running->remakes_all) {
+        out[n] = {vb, va, std::nullopt};
+      } else if (vb != va) {
+        out[n] = {vb, va};  // what the action does not touch stays as it was
+      }
     }
   }
   return out;
@@ -314,6 +317,12 @@ ExploreTotals explore(const ExploreOptions& options) {
   for (const Scenario& sc : scenarios) {
     const auto started = std::chrono::steady_clock::now();
     uint64_t judged = 0, bad = 0, sampled_points = 0, sound = 0;
+    if (options.list_operations) {
+      for (const Action& a : sc.actions)
+        std::printf("%s: %s, operations %zu..%zu\n", sc.operation.c_str(), a.what.c_str(), a.begin, a.end);
+      for (std::size_t i = 0; i < sc.rec.ops.size(); ++i)
+        std::printf("  %4zu %s\n", i + 1, describe_op(sc.rec.ops[i]).c_str());
+    }
     CrashStates cs(sc.rec);
     for (;;) {
       const std::size_t point = cs.point();

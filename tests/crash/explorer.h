@@ -20,6 +20,9 @@ struct Action {
   std::string what;
   std::size_t begin = 0, end = 0;
   Records before, after;
+  // An action that deletes the data base and makes it anew (an installation): while it runs, any
+  // record may also be absent.
+  bool remakes_all = false;
 };
 
 struct Scenario {
@@ -74,6 +77,7 @@ struct ExploreOptions {
   std::vector<std::string> only;  // operations to explore; empty: all
   std::string work;               // a scratch directory
   int report_failures = 5;        // states not mended described in full, per operation
+  bool list_operations = false;   // print every recorded operation
 };
 
 struct ExploreTotals {

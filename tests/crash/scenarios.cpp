@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
+#include "commands/commands.h"
 #include "console/headless.h"
 #include "console/host_io.h"
 #include "editor/editor.h"
@@ -82,7 +84,7 @@ std::map<std::string, std::string> base_files(int records) {
   letters['S'].push_back(2);
   for (int i = 0; i < records; ++i) {
     const int n = 3 + i, slot = 3 + i;
-    const std::string name = names[i % 10];
+    const std::string name = names[i % 10] + (i < 10 ? "" : " " + std::to_string(n));
     dat += slot_of(aircraft(name, n));
     put_entry(idx, n, slot);
     letters[name[0]].push_back(n);
@@ -197,10 +199,11 @@ Scenario record_saves(const std::string& dir, int scale, bool rename) {
 }
 
 Scenario record_deletes(const std::string& dir, int scale) {
-  Session s("delete", dir, base_files(std::max(scale, 3)));
+  Session s("delete", dir, base_files(scale));
   for (int i = 0; i < scale; ++i) {
     // Every other from the front, then the rest: a deleted entry is not always the last listed.
-    const int n = 3 + (i * 2) % std::max(scale, 3);
+    const int half = (scale + 1) / 2;
+    const int n = 3 + (i < half ? 2 * i : 2 * (i - half) + 1);
     s.act("delete " + std::to_string(n), [&] {
       if (!store::load_record(s.ctx, s.st, n)) return;
       const std::string& name = s.st.record.fields[0];
@@ -222,6 +225,7 @@ Scenario installation(const std::string& dir, bool over_existing) {
     if (over_existing) s.hc.backend.key('Y');
     store::install_data_base(s.ctx, s.st);
   });
+  s.scenario().actions.back().remakes_all = true;
   if (s.scenario().actions.back().after.size() != 1)
     throw std::logic_error("install: not the sample record alone");
   return s.finish();
@@ -242,6 +246,36 @@ Scenario repair(const std::string& dir) {
   return s.finish();
 }
 
+// An import of rows from a CSV file, through the command's own function: some rows with a number,
+// the others given the lowest free ones.
+Scenario import(const std::string& dir, int rows) {
+  Session s("import", dir, base_files(4));
+  const std::string input = dir + ".csv";
+  std::string csv =
+      "number,aircraft,engines,model,power_plant,total_hours,smoh,manufacturer,year,avionics,fuel_capacity,"
+      "cruise,"
+      "endurance,passengers,useful_cargo,service_ceiling,stall_tas,rate_of_climb,ramp_weight,user_notes,"
+      "maintenance_notes\r\n";
+  static const char* names[] = {"MOONEY M20", "ALPHA JET", "PIPER CUB", "ZLIN Z", "SKYLANE", "BARON B"};
+  std::vector<store::AircraftRecord> expected;
+  for (int i = 0; i < rows; ++i) {
+    const store::AircraftRecord r = aircraft(names[i % 6] + std::string(" ") + std::to_string(i), 500 + i);
+    csv += i % 3 == 0 ? std::to_string(100 + i) : "";
+    for (const std::string& f : r.fields) csv += "," + f;
+    csv += "\r\n";
+    expected.push_back(r);
+  }
+  write_files(fs::path(input).parent_path().string(), {{fs::path(input).filename().string(), csv}});
+  s.act("import", [&] {
+    std::ostringstream out, err;
+    if (commands::run_import(s.dir() + "/", "csv", input, out, err) != 0)
+      throw std::logic_error("import refused: " + err.str());
+  });
+  if (s.scenario().actions.back().after.size() != s.scenario().actions.back().before.size() + expected.size())
+    throw std::logic_error("import: not every row was added");
+  return s.finish();
+}
+
 }  // namespace
 
 std::vector<Scenario> build_scenarios(const std::string& work, int scale,
@@ -254,6 +288,7 @@ std::vector<Scenario> build_scenarios(const std::string& work, int scale,
       {"install", [](const std::string& d) { return installation(d, false); }},
       {"install over data base", [](const std::string& d) { return installation(d, true); }},
       {"repair", [](const std::string& d) { return repair(d); }},
+      {"import", [&](const std::string& d) { return import(d, scale * 4); }},
   };
   std::vector<Scenario> out;
   int i = 0;
