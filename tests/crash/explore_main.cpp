@@ -21,12 +21,14 @@ int main(int argc, char** argv) {
     }
     if (arg == "--help" || i + 1 >= argc) {
       std::printf(
-          "usage: crash_explorer [--limit STATES] [--scale ACTIONS] [--seed N] [--only OPERATION]... "
+          "usage: crash_explorer [--limit STATES] [--scale ACTIONS] [--seed N] [--jobs N] [--only "
+          "OPERATION]... "
           "[--operations]\n"
           "  --limit  states per crash point before a sample is drawn (%llu)\n"
           "  --scale  records added, saved and deleted per operation (%d)\n"
-          "  --seed   seed of the samples (default: a new one, printed)\n",
-          static_cast<unsigned long long>(o.limit), o.scale);
+          "  --seed   seed of the samples (default: a new one, printed)\n"
+          "  --jobs   processes judging side by side (%d)\n",
+          static_cast<unsigned long long>(o.limit), o.scale, o.jobs);
       return arg == "--help" ? 0 : 2;
     }
     const std::string value = argv[++i];
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed") {
       o.seed = std::stoull(value);
       seeded = true;
+    } else if (arg == "--jobs") {
+      o.jobs = std::stoi(value);
     } else if (arg == "--only") {
       o.only.push_back(value);
     } else {

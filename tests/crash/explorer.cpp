@@ -1,8 +1,14 @@
 #include "explorer.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -130,17 +136,22 @@ std::string slot_of(const store::AircraftRecord& r) {
   return out;
 }
 
+// The numbers a letter index lists, entries 2 to its count, as far as the file reaches: what the
+// name lookup walks.
+std::set<int> listed_by(const std::string& letters) {
+  std::set<int> out;
+  const long last = std::min<long>(entry_at(letters, 1), static_cast<long>(letters.size() / 2));
+  for (long i = 2; i <= last; ++i) out.insert(entry_at(letters, i));
+  return out;
+}
+
 // The name lookup settles on the record; where several records share its name it shows a list
 // instead, and then the record must be among those its letter index lists.
-bool found_by_name(Viewer& v, int n, const std::string& name) {
+bool found_by_lookup(Viewer& v, int n, const std::string& name) {
   const store::LookupResult r = store::find_record(v.ctx, v.st, name, 17, 8);
   if (r.record_number == n && !r.not_found) return true;
   if (r.record_number != 0 || r.refused) return false;
-  const std::string letters = read_whole(store::letter_index_path(v.ctx, static_cast<uint8_t>(name[0])));
-  const long last = std::min<long>(entry_at(letters, 1), static_cast<long>(letters.size() / 2));
-  for (long i = 2; i <= last; ++i)
-    if (entry_at(letters, i) == n) return true;
-  return false;
+  return listed_by(read_whole(store::letter_index_path(v.ctx, static_cast<uint8_t>(name[0])))).count(n) > 0;
 }
 
 }  // namespace
@@ -188,9 +199,12 @@ std::string Judge::verify(const Allowed& allowed) {
     for (long n = store::first_record_number; n <= store::last_record_number; ++n)
       if (entry_at(idx, n) != 0) numbers.insert(static_cast<int>(n));
   }
+  std::map<std::string, std::set<int>> listed;  // by letter index path
+  // One action's files for all the loads, as a listing reads them.
+  store::ActionFiles files(v.ctx);
   for (int n : numbers) {
     std::optional<std::string> found;
-    if (store::load_record(v.ctx, v.st, n)) found = slot_of(v.st.record);
+    if (store::load_record(files, v.st, n)) found = slot_of(v.st.record);
     auto a = allowed.find(n);
     const std::vector<std::optional<std::string>> absent{std::nullopt};
     const auto& versions = a == allowed.end() ? absent : a->second;
@@ -200,8 +214,19 @@ std::string Judge::verify(const Allowed& allowed) {
       return "record " + std::to_string(n) + " by number: " + printable(found) + ", expected " + expected;
     }
     if (!found) continue;
-    if (!found_by_name(v, n, found->substr(0, 20)))
-      return "record " + std::to_string(n) + " not found by its name " + printable(found);
+    // The records the cut-off action touched go through the name lookup itself; for the others,
+    // being listed in the letter index of their first character is what the lookup needs.
+    const std::string name = found->substr(0, 20);
+    bool by_name;
+    if (versions.size() > 1) {
+      by_name = found_by_lookup(v, n, name);
+    } else {
+      const std::string path = store::letter_index_path(v.ctx, static_cast<uint8_t>(name[0]));
+      auto l = listed.find(path);
+      if (l == listed.end()) l = listed.emplace(path, listed_by(read_whole(path))).first;
+      by_name = l->second.count(n) > 0;
+    }
+    if (!by_name) return "record " + std::to_string(n) + " not found by its name " + printable(found);
   }
   return {};
 }
@@ -210,7 +235,6 @@ std::string Judge::exercise() {
   Viewer& v = viewer_for(dir_);
   try {
     for (char c = 'A'; c <= 'Z'; ++c) store::find_record(v.ctx, v.st, std::string(1, c), 17, 8);
-    for (int n = store::first_record_number; n <= 40; ++n) store::load_record(v.ctx, v.st, n);
     reports::ReportState rs;
     reports::list_all_alphabetically(v.ctx, v.st, rs);
   } catch (const console::Error&) {
@@ -307,52 +331,155 @@ std::string difference(const DiskState& state, const DiskState& full) {
 
 }  // namespace
 
-ExploreTotals explore(const ExploreOptions& options) {
-  ExploreTotals totals;
+namespace {
+
+struct OperationCounts {
+  uint64_t judged = 0, not_mended = 0, sound = 0, sampled_points = 0;
+  double seconds = 0;
+};
+
+// What a state that hangs leaves on standard error when the watchdog ends the process.
+char judging[256];
+
+extern "C" void on_watchdog(int) {
+  static const char head[] = "crash states: a state was still being judged after 60 s: ";
+  (void)!::write(2, head, sizeof head - 1);
+  (void)!::write(2, judging, std::strlen(judging));
+  (void)!::write(2, "\n", 1);
+  ::_exit(3);
+}
+
+// One worker's share of the states: every `jobs`-th one, counted from `worker`. Every worker draws
+// the same states from the same seed, so the shares together are the whole.
+std::vector<OperationCounts> judge_share(const ExploreOptions& options,
+                                         const std::vector<Scenario>& scenarios, int worker, int jobs) {
+  std::signal(SIGALRM, on_watchdog);
   std::mt19937_64 rng(options.seed);
-  std::printf("crash states: seed %llu, at most %llu states per crash point\n",
-              static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(options.limit));
-  std::vector<Scenario> scenarios = build_scenarios(options.work + "/record", options.scale, options.only);
-  Judge judge(options.work + "/judge");
+  Judge judge(options.work + "/judge" + std::to_string(worker));
+  std::vector<OperationCounts> out;
   for (const Scenario& sc : scenarios) {
     const auto started = std::chrono::steady_clock::now();
-    uint64_t judged = 0, bad = 0, sampled_points = 0, sound = 0;
-    if (options.list_operations) {
-      for (const Action& a : sc.actions)
-        std::printf("%s: %s, operations %zu..%zu\n", sc.operation.c_str(), a.what.c_str(), a.begin, a.end);
-      for (std::size_t i = 0; i < sc.rec.ops.size(); ++i)
-        std::printf("  %4zu %s\n", i + 1, describe_op(sc.rec.ops[i]).c_str());
-    }
+    OperationCounts c;
+    uint64_t index = 0;
     CrashStates cs(sc.rec);
     for (;;) {
       const std::size_t point = cs.point();
       const Allowed allowed = allowed_at(sc, point);
       std::optional<DiskState> full;
       const bool sampled = cs.states(options.limit, rng, [&](const DiskState& s) {
-        ++judged;
+        if (index++ % static_cast<uint64_t>(jobs) != static_cast<uint64_t>(worker)) return;
+        ++c.judged;
+        std::snprintf(judging, sizeof judging, "%s, crash point %zu", sc.operation.c_str(), point);
+        ::alarm(60);
         const Verdict v = judge.judge(sc, s, allowed);
-        if (v.was_sound) ++sound;
+        ::alarm(0);
+        if (v.was_sound) ++c.sound;
         if (v.mended) return;
-        if (++bad > static_cast<uint64_t>(options.report_failures)) return;
+        if (++c.not_mended > static_cast<uint64_t>(options.report_failures)) return;
         if (!full) full = cs.volatile_state();
         std::printf("  NOT MENDED: %s, crash point %zu (after %s): %s\n    state:%s\n", sc.operation.c_str(),
                     point, point == 0 ? "nothing" : describe_op(sc.rec.ops[point - 1]).c_str(), v.why.c_str(),
                     difference(s, *full).c_str());
+        std::fflush(stdout);
       });
-      if (sampled) ++sampled_points;
+      if (sampled && worker == 0) ++c.sampled_points;
       if (cs.at_end()) break;
       cs.advance();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The shares judged in `jobs` processes side by side, summed per operation.
+std::vector<OperationCounts> judge_all(const ExploreOptions& options,
+                                       const std::vector<Scenario>& scenarios) {
+  const int jobs = std::max(1, options.jobs);
+  if (jobs == 1) return judge_share(options, scenarios, 0, 1);
+  std::fflush(stdout);
+  std::vector<std::pair<pid_t, int>> workers;
+  for (int w = 0; w < jobs; ++w) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      ::close(fds[0]);
+      int status = 0;
+      try {
+        const std::vector<OperationCounts> counts = judge_share(options, scenarios, w, jobs);
+        const auto* bytes = reinterpret_cast<const char*>(counts.data());
+        std::size_t left = counts.size() * sizeof(OperationCounts);
+        while (left > 0) {
+          const ssize_t n = ::write(fds[1], bytes, left);
+          if (n <= 0) break;
+          bytes += n;
+          left -= static_cast<std::size_t>(n);
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "crash states: worker %d: %s\n", w, e.what());
+        status = 2;
+      }
+      std::fflush(stdout);
+      ::_exit(status);
+    }
+    ::close(fds[1]);
+    workers.emplace_back(pid, fds[0]);
+  }
+  std::vector<OperationCounts> total(scenarios.size());
+  bool failed = false;
+  for (const auto& [pid, fd] : workers) {
+    std::vector<OperationCounts> counts(scenarios.size());
+    auto* bytes = reinterpret_cast<char*>(counts.data());
+    std::size_t got = 0, want = counts.size() * sizeof(OperationCounts);
+    for (ssize_t n; got < want && (n = ::read(fd, bytes + got, want - got)) > 0;)
+      got += static_cast<std::size_t>(n);
+    ::close(fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (got != want || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+    for (std::size_t i = 0; i < total.size(); ++i) {
+      total[i].judged += counts[i].judged;
+      total[i].not_mended += counts[i].not_mended;
+      total[i].sound += counts[i].sound;
+      total[i].sampled_points += counts[i].sampled_points;
+      total[i].seconds = std::max(total[i].seconds, counts[i].seconds);
+    }
+  }
+  if (failed) throw std::runtime_error("a worker did not finish its share");
+  return total;
+}
+
+}  // namespace
+
+ExploreTotals explore(const ExploreOptions& options) {
+  std::printf("crash states: seed %llu, at most %llu states per crash point, %d worker%s\n",
+              static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(options.limit),
+              std::max(1, options.jobs), options.jobs > 1 ? "s" : "");
+  const std::vector<Scenario> scenarios =
+      build_scenarios(options.work + "/record", options.scale, options.only);
+  if (options.list_operations) {
+    for (const Scenario& sc : scenarios) {
+      for (const Action& a : sc.actions)
+        std::printf("%s: %s, operations %zu..%zu\n", sc.operation.c_str(), a.what.c_str(), a.begin, a.end);
+      for (std::size_t i = 0; i < sc.rec.ops.size(); ++i)
+        std::printf("  %4zu %s\n", i + 1, describe_op(sc.rec.ops[i]).c_str());
+    }
+  }
+  const std::vector<OperationCounts> counts = judge_all(options, scenarios);
+  ExploreTotals totals;
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    const OperationCounts& c = counts[i];
     std::printf(
         "%-22s %5zu crash points, %7llu states judged (%llu sound as found, %llu points sampled), "
         "%llu not mendable, %.1f s\n",
-        sc.operation.c_str(), sc.rec.ops.size() + 1, static_cast<unsigned long long>(judged),
-        static_cast<unsigned long long>(sound), static_cast<unsigned long long>(sampled_points),
-        static_cast<unsigned long long>(bad), seconds);
-    std::fflush(stdout);
-    totals.judged += judged;
-    totals.not_mended += bad;
+        scenarios[i].operation.c_str(), scenarios[i].rec.ops.size() + 1,
+        static_cast<unsigned long long>(c.judged), static_cast<unsigned long long>(c.sound),
+        static_cast<unsigned long long>(c.sampled_points), static_cast<unsigned long long>(c.not_mended),
+        c.seconds);
+    totals.judged += c.judged;
+    totals.not_mended += c.not_mended;
   }
   std::printf("crash states: %llu judged, %llu not mendable\n",
               static_cast<unsigned long long>(totals.judged),

@@ -74,6 +74,7 @@ struct ExploreOptions {
   uint64_t limit = 64;  // states per crash point before sampling
   uint64_t seed = 1;
   int scale = 4;
+  int jobs = 1;                   // processes judging side by side
   std::vector<std::string> only;  // operations to explore; empty: all
   std::string work;               // a scratch directory
   int report_failures = 5;        // states not mended described in full, per operation

@@ -65,6 +65,18 @@ DiskState read_tree(const std::string& host_dir) {
   return s;
 }
 
+void write_tree(const std::string& host_dir, const DiskState& state) {
+  namespace fs = std::filesystem;
+  fs::remove_all(host_dir);
+  fs::create_directories(host_dir);
+  for (const std::string& d : state.dirs) fs::create_directories(host_dir + "/" + d);
+  for (const auto& [path, bytes] : state.files) {
+    std::ofstream out(host_dir + "/" + path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
+}
+
 Recorder::Recorder(console::HostIo& inner, std::string root)
     : ForwardingHostIo(inner), root_(normal_path(root)) {
   snapshot(root_, "");

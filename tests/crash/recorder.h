@@ -16,6 +16,9 @@ std::string read_whole(const std::string& path);
 // What is in a host directory, below it, as a state.
 DiskState read_tree(const std::string& host_dir);
 
+// Makes a host directory hold exactly a state: everything else in it is removed.
+void write_tree(const std::string& host_dir, const DiskState& state);
+
 class Recorder : public console::ForwardingHostIo {
  public:
   // `root` is a host directory; what it holds now becomes the recording's starting files.

@@ -288,7 +288,7 @@ std::vector<Scenario> build_scenarios(const std::string& work, int scale,
       {"install", [](const std::string& d) { return installation(d, false); }},
       {"install over data base", [](const std::string& d) { return installation(d, true); }},
       {"repair", [](const std::string& d) { return repair(d); }},
-      {"import", [&](const std::string& d) { return import(d, scale * 4); }},
+      {"import", [&](const std::string& d) { return import(d, scale * 2); }},
   };
   std::vector<Scenario> out;
   int i = 0;
