@@ -121,3 +121,14 @@ deb: deps deb-deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(DEB)
+
+# The whole crash-state exploration: every operation that changes the data base, every disk state a
+# power cut may leave at each point (a seeded sample of CRASH_LIMIT where there are more; CRASH_SEED=n
+# replays one), each written to real files, checked, repaired and compared with what was saved.
+# `make test` runs a short sample through ctest.
+CRASH_LIMIT ?= 2000
+CRASH_SCALE ?= 128
+.PHONY: crash
+crash: build
+	$(BUILD)/tests/crash/crash_explorer --limit $(CRASH_LIMIT) --scale $(CRASH_SCALE) --jobs $(JOBS) \
+	  $(if $(CRASH_SEED),--seed $(CRASH_SEED))

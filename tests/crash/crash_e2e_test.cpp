@@ -56,11 +56,17 @@ std::vector<Picked> damaged_states(const std::string& work, int per_operation) {
   return out;
 }
 
-TEST(CrashStatesInTheProgram, DamagedStatesListAndFetchWithoutACrash) {
+constexpr int sample_size = 5;
+
+// One state a test, so that the program runs of the sample go side by side.
+class CrashStatesInTheProgram : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashStatesInTheProgram, ADamagedStateListsAndFetchesWithoutACrash) {
   e2e::TempDir work;
   const std::vector<Picked> picked = damaged_states(work.path(), 2);
-  ASSERT_GE(picked.size(), 4u);
-  for (const Picked& p : picked) {
+  ASSERT_GE(picked.size(), static_cast<std::size_t>(sample_size));
+  {
+    const Picked& p = picked[static_cast<std::size_t>(GetParam())];
     SCOPED_TRACE(p.what);
     e2e::TempDir dir;
     fs::create_directories(dir.file("VLR"));
@@ -106,5 +112,7 @@ TEST(CrashStatesInTheProgram, DamagedStatesListAndFetchWithoutACrash) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << t.dump();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sample, CrashStatesInTheProgram, ::testing::Range(0, sample_size));
 
 }  // namespace
