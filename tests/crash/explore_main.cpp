@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
           "  --limit  states per crash point before a sample is drawn (%llu)\n"
           "  --scale  records added, saved and deleted per operation (%d)\n"
           "  --seed   seed of the samples (default: a new one, printed)\n"
-          "  --jobs   processes judging side by side (%d)\n",
+          "  --jobs   processes judging side by side (%d)\n"
+          "  --points crash points judged per operation, spread evenly (default: every one)\n",
           static_cast<unsigned long long>(o.limit), o.scale, o.jobs);
       return arg == "--help" ? 0 : 2;
     }
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed") {
       o.seed = std::stoull(value);
       seeded = true;
+    } else if (arg == "--points") {
+      o.points = std::stoull(value);
     } else if (arg == "--jobs") {
       o.jobs = std::stoi(value);
     } else if (arg == "--only") {

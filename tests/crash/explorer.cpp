@@ -334,7 +334,7 @@ std::string difference(const DiskState& state, const DiskState& full) {
 namespace {
 
 struct OperationCounts {
-  uint64_t judged = 0, not_mended = 0, sound = 0, sampled_points = 0;
+  uint64_t points = 0, judged = 0, not_mended = 0, sound = 0, sampled_points = 0;
   double seconds = 0;
 };
 
@@ -362,8 +362,17 @@ std::vector<OperationCounts> judge_share(const ExploreOptions& options,
     OperationCounts c;
     uint64_t index = 0;
     CrashStates cs(sc.rec);
-    for (;;) {
+    const std::size_t all_points = sc.rec.ops.size() + 1;
+    const std::size_t stride =
+        options.points == 0 ? 1
+                            : std::max<std::size_t>(1, (all_points + options.points - 1) / options.points);
+    const std::size_t offset = static_cast<std::size_t>(options.seed % stride);
+    for (;; cs.advance()) {
       const std::size_t point = cs.point();
+      if (point % stride != offset) {
+        if (cs.at_end()) break;
+        continue;
+      }
       const Allowed allowed = allowed_at(sc, point);
       std::optional<DiskState> full;
       const bool sampled = cs.states(options.limit, rng, [&](const DiskState& s) {
@@ -383,8 +392,8 @@ std::vector<OperationCounts> judge_share(const ExploreOptions& options,
         std::fflush(stdout);
       });
       if (sampled && worker == 0) ++c.sampled_points;
+      ++c.points;
       if (cs.at_end()) break;
-      cs.advance();
     }
     c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     out.push_back(c);
@@ -440,6 +449,7 @@ std::vector<OperationCounts> judge_all(const ExploreOptions& options,
     ::waitpid(pid, &status, 0);
     if (got != want || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
     for (std::size_t i = 0; i < total.size(); ++i) {
+      total[i].points = counts[i].points;
       total[i].judged += counts[i].judged;
       total[i].not_mended += counts[i].not_mended;
       total[i].sound += counts[i].sound;
@@ -472,9 +482,9 @@ ExploreTotals explore(const ExploreOptions& options) {
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     const OperationCounts& c = counts[i];
     std::printf(
-        "%-22s %5zu crash points, %7llu states judged (%llu sound as found, %llu points sampled), "
+        "%-22s %5llu crash points, %7llu states judged (%llu sound as found, %llu points sampled), "
         "%llu not mendable, %.1f s\n",
-        scenarios[i].operation.c_str(), scenarios[i].rec.ops.size() + 1,
+        scenarios[i].operation.c_str(), static_cast<unsigned long long>(c.points),
         static_cast<unsigned long long>(c.judged), static_cast<unsigned long long>(c.sound),
         static_cast<unsigned long long>(c.sampled_points), static_cast<unsigned long long>(c.not_mended),
         c.seconds);

@@ -75,6 +75,7 @@ struct ExploreOptions {
   uint64_t seed = 1;
   int scale = 4;
   int jobs = 1;                   // processes judging side by side
+  std::size_t points = 0;         // crash points judged per operation, spread evenly; 0: every one
   std::vector<std::string> only;  // operations to explore; empty: all
   std::string work;               // a scratch directory
   int report_failures = 5;        // states not mended described in full, per operation
