@@ -6,6 +6,8 @@
 // (512 bytes). Files are independent of one another between flushes. A new name, a removed name or a
 // rename is durable once its directory was flushed; until then each may be present or absent,
 // independently of the others. Paths are relative to the recorded root ("" is the root itself).
+// A rename between two directories counts as one operation, durable once both are flushed; the
+// program renames only within a directory.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
