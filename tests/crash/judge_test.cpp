@@ -1,0 +1,63 @@
+// The judge must tell a state that lost or invented a record from one that check and repair mend.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "explorer.h"
+#include "recorder.h"
+
+namespace crash {
+namespace {
+
+namespace fs = std::filesystem;
+
+void put_entry(std::string& file, int n, int v) {
+  file[static_cast<std::size_t>(n - 1) * 2] = static_cast<char>(v & 0xFF);
+  file[static_cast<std::size_t>(n - 1) * 2 + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+TEST(Judge, FindsLostAndInventedRecordsAndLetsMendableDamageThrough) {
+  std::string work = (fs::temp_directory_path() / "judge_test_XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(work.data()));
+  // One add of record 20 (PIPER CUB 20) to a data base of records 2..8.
+  const std::vector<Scenario> scenarios = build_scenarios(work + "/record", 1, {"add"});
+  ASSERT_EQ(scenarios.size(), 1u);
+  const Scenario& sc = scenarios[0];
+  CrashStates cs(sc.rec);
+  while (!cs.at_end()) cs.advance();
+  const DiskState done = cs.volatile_state();
+  const Allowed allowed = allowed_at(sc, sc.rec.ops.size());
+  ASSERT_TRUE(allowed.count(20));
+
+  struct Case {
+    const char* what;
+    void (*damage)(DiskState&);
+    bool mended, sound;
+  };
+  const std::vector<Case> cases{
+      {"as saved", [](DiskState&) {}, true, true},
+      {"the letter count of the add lost", [](DiskState& s) { put_entry(s.files["P.IDX"], 1, 1); }, true,
+       false},
+      {"a letter index missing", [](DiskState& s) { s.files.erase("Q.IDX"); }, true, false},
+      {"the saved record's entry lost", [](DiskState& s) { put_entry(s.files["RECORD.IDX"], 20, 0); }, false,
+       false},
+      {"a record that was never saved", [](DiskState& s) { put_entry(s.files["RECORD.IDX"], 50, 3); }, false,
+       false},
+      {"a byte of a saved slot changed", [](DiskState& s) { s.files["AIRCRAFT.DAT"][236 * 2 + 5] = 'X'; },
+       false, true},
+  };
+  Judge judge(work + "/judge");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskState s = done;
+    c.damage(s);
+    const Verdict v = judge.judge(sc, s, allowed);
+    EXPECT_EQ(v.mended, c.mended) << v.why;
+    EXPECT_EQ(v.was_sound, c.sound);
+  }
+  fs::remove_all(work);
+}
+
+}  // namespace
+}  // namespace crash
