@@ -231,6 +231,22 @@ Scenario installation(const std::string& dir, bool over_existing) {
   return s.finish();
 }
 
+// The install command with --force over a data base, which it backs up first.
+Scenario install_command(const std::string& dir) {
+  const auto files = base_files(5);
+  Session s("install --force", dir, files);
+  s.scenario().kept_files = files;
+  s.act("install --force", [&] {
+    std::ostringstream out, err;
+    if (commands::run_install(s.dir() + "/", true, false, out, err) != 0)
+      throw std::logic_error("install refused: " + err.str());
+  });
+  s.scenario().actions.back().remakes_all = true;
+  if (s.scenario().actions.back().after.size() != 1)
+    throw std::logic_error("install: not the sample record alone");
+  return s.finish();
+}
+
 // A repair of the damage crashes leave: a record published but not listed, a number listed twice,
 // a count past the end of its letter index.
 Scenario repair(const std::string& dir) {
@@ -287,6 +303,7 @@ std::vector<Scenario> build_scenarios(const std::string& work, int scale,
       {"delete", [&](const std::string& d) { return record_deletes(d, scale); }},
       {"install", [](const std::string& d) { return installation(d, false); }},
       {"install over data base", [](const std::string& d) { return installation(d, true); }},
+      {"install --force", [](const std::string& d) { return install_command(d); }},
       {"repair", [](const std::string& d) { return repair(d); }},
       {"import", [&](const std::string& d) { return import(d, scale * 2); }},
   };
