@@ -30,14 +30,15 @@ void present_if_due(Console& c) {
 }
 
 void blank_row(Console& c, int row) {
-  Cell blank{32, current_attribute(c)};
-  for (int col = 1; col <= screen_cols; ++col) c.screen.at(row, col) = blank;
+  Cell* first = &c.screen.at(row, 1);
+  std::fill(first, first + screen_cols, Cell{32, current_attribute(c)});
 }
 
 // Rows scroll_top..scroll_bottom move up one; the new bottom row is blank in the current colours.
+// The window spans whole rows, so its cells are one run of the screen.
 void scroll_window_up(Console& c) {
-  for (int row = c.scroll_top; row < c.scroll_bottom; ++row)
-    for (int col = 1; col <= screen_cols; ++col) c.screen.at(row, col) = c.screen.at(row + 1, col);
+  Cell* top = &c.screen.at(c.scroll_top, 1);
+  std::copy(top + screen_cols, top + (c.scroll_bottom - c.scroll_top + 1) * screen_cols, top);
   blank_row(c, c.scroll_bottom);
   c.dirty = true;
 }
@@ -187,7 +188,31 @@ void write_text(Console& c, std::string_view text) {
   int col = next_column(c);
   // A text that does not fit the rest of the row starts on the next row, unless the row is still empty.
   if (col > 1 && static_cast<int>(text.size()) > screen_cols + 1 - col) line_end(c);
-  for (unsigned char ch : text) put_char(c, ch);
+  // Character by character in effect, but the characters between two bells that land in one row
+  // are stored as one run.
+  const uint8_t attribute = current_attribute(c);
+  Screen& s = c.screen;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == 7) {
+      beep(c);
+      ++at;
+      continue;
+    }
+    if (c.wrap_pending) line_end(c);
+    const std::size_t room = static_cast<std::size_t>(screen_cols + 1 - s.cursor_col);
+    std::size_t end = std::min(text.size(), at + room);
+    end = std::min(end, text.find('\a', at));
+    Cell* cell = &s.at(s.cursor_row, s.cursor_col);
+    for (std::size_t k = at; k < end; ++k) *cell++ = Cell{static_cast<uint8_t>(text[k]), attribute};
+    c.dirty = true;
+    s.cursor_col += static_cast<int>(end - at - 1);
+    if (s.cursor_col == screen_cols)
+      c.wrap_pending = true;
+    else
+      ++s.cursor_col;
+    at = end;
+  }
 }
 
 void write_line(Console& c, std::string_view text) {

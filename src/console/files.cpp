@@ -380,16 +380,18 @@ void read_record(RecordFile& f, long n) {
   require_open(f);
   std::optional<int64_t> offset = record_offset(n, f.length);
   if (!offset) report_error(err::bad_record_number);
-  std::string data(static_cast<std::size_t>(f.length), '\0');
+  // Read into the buffer itself: a walk over thousands of records allocates nothing per read.
+  std::string& data = f.buffer;
+  data.resize(static_cast<std::size_t>(f.length));
   std::size_t got = 0;
   while (got < data.size()) {
     int64_t r =
         host_io().pread(f.fd, data.data() + got, data.size() - got, *offset + static_cast<int64_t>(got));
     if (r < 0) raise_read_error(static_cast<int>(-r));
-    if (r == 0) break;  // end of file: the rest stays 00h
+    if (r == 0) break;  // end of file: the rest is 00h
     got += static_cast<std::size_t>(r);
   }
-  f.buffer = std::move(data);
+  std::fill(data.begin() + static_cast<std::ptrdiff_t>(got), data.end(), '\0');
 }
 
 long records_in_file(const RecordFile& f) {

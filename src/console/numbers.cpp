@@ -1,5 +1,6 @@
 // Numbers as text: the printed form of integers and reals, formatted items, and the number at the
 // start of a text.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,13 @@ constexpr int real_digits = 7;  // significant digits of a single-precision real
 // Every digit of the value: a field that overflows shows the number in full, and the largest double
 // has 309 digits.
 std::string whole_number_text(double v) {
+  // Below 10^18 the digits of the integral value are those of its 64-bit integer; -0 (shown "-0")
+  // and values that are not finite keep the general form.
+  if (v >= 0 && !std::signbit(v) && v < 1e18) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v)).ptr;
+    return std::string(digits, end);
+  }
   const int n = std::snprintf(nullptr, 0, "%.0f", v);
   std::string out(static_cast<std::size_t>(n), '\0');
   std::snprintf(out.data(), out.size() + 1, "%.0f", v);
@@ -74,15 +82,14 @@ std::string number_text(float n) {
 }
 
 std::string format_using(std::string_view templ, std::initializer_list<UsingValue> values) {
-  std::vector<const UsingValue*> vals;
-  for (const UsingValue& v : values) vals.push_back(&v);
+  const UsingValue* const vals = values.begin();
   std::string out;
   std::size_t next = 0, pos = 0;
   bool had_field = false;
   for (;;) {
     if (pos == templ.size()) {
       // More values than fields: the template is used again from its start.
-      if (had_field && next < vals.size()) {
+      if (had_field && next < values.size()) {
         pos = 0;
         continue;
       }
@@ -92,16 +99,17 @@ std::string format_using(std::string_view templ, std::initializer_list<UsingValu
     if (ch == '#') {
       std::size_t end = pos;
       while (end < templ.size() && templ[end] == '#') ++end;
-      if (next == vals.size()) break;
-      const UsingValue& v = *vals[next++];
+      if (next == values.size()) break;
+      const UsingValue& v = vals[next++];
       if (v.is_text) report_error(13);  // type mismatch
       double r = std::round(v.number);
       std::string text = r < 0 ? "-" + whole_number_text(-r) : whole_number_text(r);
       std::size_t width = end - pos;
       if (text.size() > width)
-        out += "%" + text;
+        out += '%';
       else
-        out += std::string(width - text.size(), ' ') + text;
+        out.append(width - text.size(), ' ');
+      out += text;
       pos = end;
       had_field = true;
       continue;
@@ -110,8 +118,8 @@ std::string format_using(std::string_view templ, std::initializer_list<UsingValu
       std::size_t end = pos + 1;
       while (end < templ.size() && templ[end] == ' ') ++end;
       if (end < templ.size() && templ[end] == '\\') {
-        if (next == vals.size()) break;
-        const UsingValue& v = *vals[next++];
+        if (next == values.size()) break;
+        const UsingValue& v = vals[next++];
         if (!v.is_text) report_error(13);
         std::size_t width = end - pos + 1;
         std::string text = v.text.substr(0, width);

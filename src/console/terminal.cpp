@@ -36,6 +36,9 @@ struct TerminalState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t speaker = 0;
   int wake[2] = {-1, -1};  // the self-pipe: handlers write a byte, the input wait polls it
+  // A byte may be in the self-pipe: set before a handler writes one and when the input wait sees
+  // one, so that a poll while nothing happened costs no read of the pipe.
+  volatile sig_atomic_t woken = 0;
 };
 
 TerminalState g;
@@ -65,6 +68,7 @@ void write_raw(int fd, const char* p, std::size_t n) {
 }
 
 void wake_up() {
+  g.woken = 1;
   if (g.wake[1] >= 0) {
     const char b = 1;
     [[maybe_unused]] ssize_t r = ::write(g.wake[1], &b, 1);
@@ -336,8 +340,12 @@ void TerminalBackend::repaint() {
 }
 
 void TerminalBackend::check_events() {
-  char buf[64];
-  while (::read(g.wake[0], buf, sizeof buf) > 0) {
+  if (g.woken) {
+    // Cleared before the pipe is emptied: a signal in between sets it again.
+    g.woken = 0;
+    char buf[64];
+    while (::read(g.wake[0], buf, sizeof buf) > 0) {
+    }
   }
   if (!g.raw_active) take_terminal();
   bool again = false;
@@ -403,6 +411,7 @@ bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at
     }
     // While stopped or in the background the terminal is not ours: only the wake-up pipe counts.
     const int r = ::ppoll(take_input ? fds : fds + 1, take_input ? 2 : 1, tsp, nullptr);
+    if (r > 0 && (fds[1].revents & POLLIN)) g.woken = 1;
     if (r > 0 && take_input) {
       if (fds[0].revents & POLLIN)
         read_input(seconds());

@@ -24,6 +24,15 @@ std::string field(const store::AircraftRecord& r, int k) {
   return text;
 }
 
+// The same, appended to a row being built.
+void append_field(std::string& row, const store::AircraftRecord& r, int k) {
+  const auto width = static_cast<std::size_t>(store::field_widths[static_cast<std::size_t>(k - 1)]);
+  const std::string& text = r.fields[static_cast<std::size_t>(k - 1)];
+  const std::size_t kept = std::min(width, text.size());
+  row.append(text, 0, kept);
+  row.append(width - kept, ' ');
+}
+
 std::string upper_case(std::string_view text) {
   std::string out(text);
   for (char& ch : out)
@@ -60,16 +69,17 @@ void show_row(console::Console& c, int16_t record_number, const store::AircraftR
 
 std::string screen_row_text(int16_t record_number, const store::AircraftRecord& r) {
   std::string row = console::format_using("#####", {static_cast<int>(record_number)});
+  row.reserve(80);
   row += ' ';
-  row += field(r, 1);
+  append_field(row, r, 1);
   row += ' ';
-  row += field(r, 2);
-  row += std::string(5, ' ');
-  row += field(r, 7);
-  row += std::string(2, ' ');
-  row += field(r, 8);
-  row += std::string(4, ' ');
-  row += field(r, 6);
+  append_field(row, r, 2);
+  row.append(5, ' ');
+  append_field(row, r, 7);
+  row.append(2, ' ');
+  append_field(row, r, 8);
+  row.append(4, ' ');
+  append_field(row, r, 6);
   return row;
 }
 

@@ -50,9 +50,10 @@ void close_if_open(std::optional<console::RecordFile>& f) {
   console::close_file(closing);
 }
 
+// An index file's one field is its whole 2-byte record.
 int16_t read_entry(console::RecordFile& f, long n) {
   console::read_record(f, n);
-  return console::bytes_to_int(console::field_text(f, 1));
+  return console::bytes_to_int(f.buffer);
 }
 
 void write_entry(console::RecordFile& f, long n, int16_t value) {
