@@ -192,9 +192,12 @@ void require_open(const RecordFile& f) {
 // Byte offset of record n, or nothing when it cannot be represented as a file position.
 std::optional<int64_t> record_offset(long n, int length) {
   if (n <= 0) return std::nullopt;
-  int64_t index = static_cast<int64_t>(n) - 1;
-  if (index > (std::numeric_limits<int64_t>::max() - length) / length) return std::nullopt;
-  return index * length;
+  // Record n ends at byte n * length: it fits exactly when that product does (no division on the
+  // path every read takes).
+  int64_t end = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(n), static_cast<int64_t>(length), &end))
+    return std::nullopt;
+  return end - length;
 }
 
 // Start of field k (1-based) in the buffer.

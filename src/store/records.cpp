@@ -136,12 +136,15 @@ bool ActionFiles::read_slot(int16_t s, AircraftRecord& record) {
   console::RecordFile& dat = data();
   console::read_record(dat, s);
   if (never_written(dat.buffer)) return false;
-  // Copied into the record's own strings: a scan over thousands of slots allocates nothing per field.
-  std::size_t start = 0;
+  // Copied into the record's own strings: a scan over thousands of slots allocates nothing per field
+  // (a field already at its width is only overwritten).
+  const char* at = dat.buffer.data();
   for (int k = 0; k < field_count; ++k) {
     const auto width = static_cast<std::size_t>(field_widths[k]);
-    record.fields[k].assign(dat.buffer, start, width);
-    start += width;
+    std::string& f = record.fields[k];
+    f.resize(width);
+    std::copy_n(at, width, f.begin());
+    at += width;
   }
   return true;
 }

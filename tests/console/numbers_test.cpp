@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -88,6 +89,54 @@ TEST(FormatUsing, NumberTextAndLiteralFields) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.templ);
     EXPECT_EQ(k.out, k.expected);
+  }
+}
+
+// The digits of a number field, as printf's "%.0f" of the rounded value gives them, right-aligned in
+// the field or after "%" when they overflow it: the reference the field's own digit writing must match
+// for every value, also around 10^18, -0, halves and values that are not finite.
+TEST(FormatUsing, NumberFieldsMatchPrintfDigits) {
+  const auto reference = [](double v, std::size_t width) {
+    const double r = std::round(v);
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.0f", r < 0 ? -r : r);
+    const std::string text = (r < 0 ? "-" : "") + std::string(digits);
+    return text.size() > width ? "%" + text : std::string(width - text.size(), ' ') + text;
+  };
+  const double values[] = {0,
+                           -0.0,
+                           -0.4,
+                           0.4,
+                           0.5,
+                           -0.5,
+                           1.5,
+                           2.5,
+                           9,
+                           10,
+                           9999,
+                           99999,
+                           100000,
+                           -9999,
+                           32767,
+                           -32768,
+                           4503599627370497.0,
+                           9007199254740993.0,
+                           123456789012345678.0,
+                           999999999999999872.0,
+                           1e18,
+                           1000000000000000128.0,
+                           -1e18,
+                           9223372036854775807.0,
+                           1.8446744073709552e19,
+                           1e300,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(format_using("#####", {v}), reference(v, 5));
+    EXPECT_EQ(format_using("#", {v}), reference(v, 1));
   }
 }
 
