@@ -426,7 +426,27 @@ bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at
   }
 }
 
+bool TerminalBackend::poll_input(std::deque<RawKey>& queue) {
+  check_events();
+  // The signal handlers' notes were read just now, so only the terminal is asked, with one poll
+  // that does not wait; the clock is read only for input or a pending escape.
+  if (g.raw_active && decoder_.key_count() < key_backlog) {
+    pollfd fd{g.in, POLLIN, 0};
+    if (::poll(&fd, 1, 0) > 0) {
+      if (fd.revents & POLLIN)
+        read_input(seconds());
+      else if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
+        hang_up();
+    }
+  }
+  if (decoder_.pending_deadline()) decoder_.flush_pending(seconds());
+  move_keys(queue);
+  return !queue.empty();
+}
+
 bool TerminalBackend::wait_input(std::deque<RawKey>& queue, double timeout_seconds) {
+  // A look without waiting is what a listing does between two records.
+  if (timeout_seconds == 0) return poll_input(queue);
   return pump(queue, timeout_seconds < 0 ? -1 : seconds() + timeout_seconds, true);
 }
 

@@ -49,6 +49,8 @@ class TerminalBackend : public Backend {
   // Waits until `until` (seconds(); negative: no limit) or, when stop_at_key, until the queue holds
   // a key; reads and decodes input meanwhile. Returns whether the queue holds a key.
   bool pump(std::deque<RawKey>& queue, double until, bool stop_at_key);
+  // The same for a wait of no time, as one pass of pump would do it, with fewer system calls.
+  bool poll_input(std::deque<RawKey>& queue);
   void read_input(double now);
   void move_keys(std::deque<RawKey>& queue);
   // Handles what the signal handlers noted (resize, continue after a stop).
