@@ -41,7 +41,6 @@ namespace {
   }
 }
 
-// Closes a descriptor when the scope ends, however it ends.
 // A descriptor (or the negative errno of a failed open), closed when the scope ends however it ends.
 struct Descriptor {
   int fd = -1;
