@@ -15,15 +15,9 @@ class Cursor {
   bool at_line_end() const { return peek() == '\n' || (peek() == '\r' && peek(1) == '\n'); }
   TextPosition position() const { return at_; }
   void skip_bytes(std::size_t n) { pos_ += n; }
-  // Takes one byte; a UTF-8 continuation byte does not start a new column.
   char take() {
     const char c = text_[pos_++];
-    if (c == '\n') {
-      ++at_.line;
-      at_.column = 1;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++at_.column;
-    }
+    at_.advance(c);
     return c;
   }
   void take_line_end() {

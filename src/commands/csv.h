@@ -12,6 +12,15 @@ namespace commands {
 struct TextPosition {
   long line = 1;
   long column = 1;
+  // Steps over one byte of UTF-8 text; a continuation byte does not start a new column.
+  void advance(char c) {
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
 };
 
 struct CsvField {

@@ -264,15 +264,7 @@ class LineCounter {
  public:
   explicit LineCounter(std::string_view text) : text_(text) {}
   TextPosition at(std::size_t offset) {
-    for (; pos_ < offset && pos_ < text_.size(); ++pos_) {
-      const char c = text_[pos_];
-      if (c == '\n') {
-        ++at_.line;
-        at_.column = 1;
-      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-        ++at_.column;
-      }
-    }
+    for (; pos_ < offset && pos_ < text_.size(); ++pos_) at_.advance(text_[pos_]);
     return at_;
   }
 
