@@ -17,6 +17,56 @@ void report_at(std::ostream& err, std::string_view file, long line, long column,
   err << ": " << what << '\n';
 }
 
+std::string visible(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto byte_escape = [&](unsigned char b) {
+    out += "\\x";
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (b < 0x20 || b == 0x7f) {
+      byte_escape(b);
+      ++i;
+    } else if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+    } else {
+      // A whole, shortest-form UTF-8 sequence of a character other than a C1 control or a surrogate
+      // is kept; anything else goes byte by byte.
+      const std::size_t length = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
+      char32_t code = length == 4 ? b & 7u : length == 3 ? b & 15u : b & 31u;
+      bool whole = length != 0 && i + length <= text.size() && b <= 0xf4;
+      for (std::size_t k = 1; whole && k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        whole = (c & 0xc0) == 0x80;
+        code = code << 6 | (c & 0x3fu);
+      }
+      const char32_t least = length == 4 ? 0x10000 : length == 3 ? 0x800 : 0x80;
+      whole = whole && code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+      if (whole && code <= 0x9f) {
+        out += "\\u00";
+        out += hex[code >> 4];
+        out += hex[code & 15];
+        i += length;
+      } else if (whole) {
+        out.append(text.substr(i, length));
+        i += length;
+      } else {
+        byte_escape(b);
+        ++i;
+      }
+    }
+  }
+  return out;
+}
+
 std::string error_text(int number) {
   namespace e = console::err;
   switch (number) {

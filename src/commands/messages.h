@@ -11,6 +11,10 @@ namespace commands {
 void report(std::ostream& err, std::string_view file, std::string_view what);
 // "velair-aircraft: FILE:LINE:COLUMN: WHAT" (column 0 leaves the column out)
 void report_at(std::ostream& err, std::string_view file, long line, long column, std::string_view what);
+// A text from the input or the command line as a message may quote it: printable UTF-8 kept, every
+// control character (C0, DEL, C1) and every byte that is not UTF-8 written as an escape (\x1b,
+// \u0085), and a backslash doubled, so that no byte of the input reaches the terminal as itself.
+std::string visible(std::string_view text);
 // The words for a numbered file error of the console ("no such directory", "disk full", ...).
 std::string error_text(int number);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "console/error.h"
 
@@ -17,4 +18,26 @@ TEST(Messages, NameTheProgramTheFileAndThePlace) {
             "velair-aircraft: in.csv:4: too many fields\n");
   EXPECT_EQ(commands::error_text(console::err::disk_full), "disk full");
   EXPECT_EQ(commands::error_text(12345), "error 12345");
+}
+
+TEST(Messages, InputIsQuotedVisibly) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain NAME 12", "plain NAME 12"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {std::string("a\0b\r\x7f", 5), "a\\x00b\\x0d\\x7f"},
+      {"back\\slash", "back\\\\slash"},
+      {"caf\xc3\xa9 \xe2\x95\x90", "caf\xc3\xa9 \xe2\x95\x90"},  // UTF-8 kept
+      {"\xc2\x9b"
+       "1m",
+       "\\u009b1m"},                 // a C1 control (CSI)
+      {"\xe9t\xe9", "\\xe9t\\xe9"},  // Latin-1
+      {"\xc0\xaf \xed\xa0\x80 \xe2\x95",
+       "\\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x95"},  // overlong, surrogate, cut
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(commands::visible(c.in), c.out);
+  }
 }
