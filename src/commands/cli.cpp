@@ -1,6 +1,8 @@
 // The dispatcher: one table of commands, each with its options and the function that runs it.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -8,6 +10,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "console/files.h"
+#include "console/host_io.h"
 
 namespace commands {
 
@@ -18,7 +21,7 @@ constexpr std::string_view parameters_file = "PARM.OVL";
 // Everything the commands' options can set.
 struct Options {
   std::string dir;
-  std::string format = "csv";
+  std::string format;  // empty: chosen by the file's extension
   std::string output;
   std::string input;
   bool force = false;
@@ -33,27 +36,53 @@ struct Command {
   bool makes_directory = false;  // the directory may be missing: the command creates it
 };
 
-void add_format(CLI::App& app, Options& o) {
-  app.add_option("--format", o.format, "csv (the default) or json")->check(CLI::IsMember({"csv", "json"}));
+// An empty DIR or FILE is what an unset variable in a script gives; it never means the default.
+CLI::Validator named(const std::string& what) {
+  return CLI::Validator(
+      [what](std::string& s) { return s.empty() ? "empty " + what + " name" : std::string(); }, "", "");
+}
+
+void add_format(CLI::App& app, Options& o, const char* file) {
+  app.add_option("--format", o.format,
+                 std::string("csv or json; without it the extension of ") + file +
+                     " chooses (.json is JSON, anything else CSV)")
+      ->check(CLI::IsMember({"csv", "json"}));
+}
+
+// --format when given, else the extension of the file: .json (any case) is JSON, anything else -
+// standard input and output too - CSV.
+std::string format_for(const Options& o, const std::string& file) {
+  if (!o.format.empty()) return o.format;
+  const std::size_t dot = file.find_last_of("./");
+  std::string extension = dot == std::string::npos || file[dot] != '.' ? "" : file.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return extension == "json" ? "json" : "csv";
 }
 
 const Command command_table[] = {
     {"export", "Write every record, in number order, as CSV or JSON",
      [](CLI::App& app, Options& o) {
-       add_format(app, o);
-       app.add_option("--output", o.output, "Write to FILE (replaced whole) instead of standard output")
-           ->type_name("FILE");
+       add_format(app, o, "FILE");
+       app.add_option(
+              "--output", o.output,
+              "Write to FILE instead of standard output (- is standard output). A regular file is "
+              "replaced whole, a link followed to it; a device, FIFO or /dev/fd/N is written in place")
+           ->type_name("FILE")
+           ->check(named("file"));
      },
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
-       return run_export(dir, o.format, o.output, out, err);
+       return run_export(dir, format_for(o, o.output), o.output, out, err);
      }},
     {"import", "Add the records of a CSV or JSON file; nothing is added when any row is refused",
      [](CLI::App& app, Options& o) {
-       add_format(app, o);
-       app.add_option("FILE", o.input, "The file to read; - reads standard input")->required();
+       add_format(app, o, "FILE");
+       app.add_option("FILE", o.input, "The file to read; - reads standard input")
+           ->required()
+           ->check(named("file"));
      },
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
-       return run_import(dir, o.format, o.input, out, err);
+       return run_import(dir, format_for(o, o.input), o.input, out, err);
      }},
     {"check", "Report every problem of the data base, one a line, and their count (reads only)",
      [](CLI::App&, Options&) {},
@@ -124,7 +153,7 @@ std::optional<std::string> directory_of_parameters(std::ostream& err, bool may_b
     try {
       return as_directory(may_be_missing ? map_new_directory(dos) : console::map_path(dos));
     } catch (const console::Error& e) {
-      report(err, parameters_file, "aircraft directory " + dos + ": " + error_text(e.number));
+      report(err, parameters_file, "aircraft directory " + visible(dos) + ": " + error_text(e.number));
       return std::nullopt;
     }
   } catch (const console::Error& e) {
@@ -136,6 +165,24 @@ std::optional<std::string> directory_of_parameters(std::ostream& err, bool may_b
 int usage_error(const CLI::App& app, const CLI::ParseError& e) {
   std::cerr << program_name << ": " << e.what() << "\n\n" << app.help();
   return exit_usage;
+}
+
+// The arguments a command does not know, each told, then its usage.
+int unknown_arguments(const CLI::App& command, const std::vector<std::string>& extras) {
+  for (const std::string& a : extras)
+    report(std::cerr, visible(a), a.size() > 1 && a[0] == '-' ? "unknown option" : "unexpected argument");
+  std::cerr << '\n' << command.help();
+  return exit_usage;
+}
+
+// What is wrong with the aircraft directory when it is there but no directory; empty when it is one
+// or is missing (which each command tells, or install mends).
+std::string directory_problem(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  console::HostStat st;
+  const int e = -console::host_io().stat(dir, st);
+  if (e > 0) return path_error_text(e);
+  return st.type == console::HostFileType::directory ? std::string() : "is not a directory";
 }
 
 }  // namespace
@@ -155,17 +202,32 @@ int run_command_line(int argc, char** argv) {
   for (const Command& c : command_table) {
     CLI::App* sub = app.add_subcommand(c.name, c.summary);
     sub->add_option("--dir", options.dir, "The aircraft directory (default: the one PARM.OVL names)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(named("directory"));
     c.add_options(*sub, options);
+    sub->allow_extras();
     subs.emplace_back(sub, &c);
   }
 
-  // A first word that is no option and no command: say so, rather than that a command is missing.
+  // A first word that is no command and no option of the program: say so, rather than that a command
+  // is missing.
   if (argc > 1 && argv[1][0] != '-' &&
       std::none_of(std::begin(command_table), std::end(command_table),
                    [&](const Command& c) { return std::string_view(c.name) == argv[1]; })) {
-    std::cerr << program_name << ": unknown command \"" << argv[1] << "\"\n\n" << app.help();
+    std::cerr << program_name << ": unknown command \"" << visible(argv[1]) << "\"\n\n" << app.help();
     return exit_usage;
+  }
+  if (argc > 1 && argv[1][0] == '-') {
+    const std::string option = std::string(argv[1]).substr(0, std::string_view(argv[1]).find('='));
+    if (!app.get_option_no_throw(option)) {
+      const bool of_a_command = std::any_of(subs.begin(), subs.end(), [&](const auto& s) {
+        return option.size() > 1 && s.first->get_option_no_throw(option) != nullptr;
+      });
+      report(std::cerr, visible(option),
+             of_a_command ? "an option of the commands; give it after the command" : "unknown option");
+      std::cerr << '\n' << app.help();
+      return exit_usage;
+    }
   }
   try {
     app.parse(argc, argv);
@@ -181,14 +243,19 @@ int run_command_line(int argc, char** argv) {
 
   for (auto [sub, command] : subs) {
     if (!sub->parsed()) continue;
+    if (!sub->remaining().empty()) return unknown_arguments(*sub, sub->remaining());
     const std::optional<std::string> dir = options.dir.empty()
                                                ? directory_of_parameters(std::cerr, command->makes_directory)
                                                : as_directory(options.dir);
     if (!dir) return exit_failed;
+    if (const std::string problem = directory_problem(*dir); !problem.empty()) {
+      report(std::cerr, visible(*dir), problem);
+      return exit_failed;
+    }
     try {
       return command->run(*dir, options, std::cout, std::cerr);
     } catch (const console::Error& e) {
-      report(std::cerr, *dir, error_text(e.number));
+      report(std::cerr, visible(*dir), error_text(e.number));
       return exit_failed;
     }
   }

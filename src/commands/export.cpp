@@ -1,26 +1,62 @@
 // export: every record in number order, as CSV or JSON, to standard output or into a file.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <ostream>
+#include <string_view>
 
 #include "commands/commands.h"
 #include "commands/data_base.h"
 #include "commands/messages.h"
 #include "commands/records_text.h"
+#include "console/error.h"
 #include "console/host_files.h"
+#include "console/host_io.h"
 #include "store/batch.h"
 
 namespace commands {
+
+namespace {
+
+// AIRCRAFT.DAT with the files kept beside it while a save or an import is unfinished, RECORD.IDX and
+// the letter indexes, in any case.
+bool is_data_base_name(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  const std::string_view index = ".IDX";
+  return name.rfind("AIRCRAFT.", 0) == 0 ||
+         (name.size() > index.size() && name.compare(name.size() - index.size(), index.size(), index) == 0);
+}
+
+// What keeps the export from writing to output, in words; empty when nothing does. A file of the
+// data base is found by what it is (device and inode), so no other name of it - a link, another
+// case, /dev/fd/N - gets past.
+std::string output_problem(const std::string& dir, const std::string& output) {
+  console::HostIo& io = console::host_io();
+  console::HostStat target;
+  if (const int e = -io.stat(output, target); e > 0) return path_error_text(e);  // a missing file is made
+  if (target.type == console::HostFileType::directory) return path_error_text(EISDIR);
+  for (const std::string& name : console::list_host_directory(dir)) {
+    console::HostStat st;
+    if (is_data_base_name(name) && io.stat(dir + name, st) == 0 && st.device == target.device &&
+        st.inode == target.inode)
+      return "is the data base's " + visible(name) + "; export never writes over a file of the data base";
+  }
+  return {};
+}
+
+}  // namespace
 
 int run_export(const std::string& dir, const std::string& format, const std::string& output,
                std::ostream& out, std::ostream& err) {
   const std::optional<Format> f = format_named(format);
   if (!f) {
-    report(err, format, "unknown format (csv or json)");
+    report(err, visible(format), "unknown format (csv or json)");
     return exit_usage;
   }
   const std::optional<DataBaseBytes> files = read_data_base(dir, err);
   if (!files) return exit_failed;
   const std::string text = export_text(store::records_in_files(files->record_index, files->data), *f);
-  if (output.empty()) {
+  if (output.empty() || output == "-") {
     out << text << std::flush;
     if (!out) {
       report(err, "standard output", "cannot be written");
@@ -29,9 +65,13 @@ int run_export(const std::string& dir, const std::string& format, const std::str
     return exit_done;
   }
   try {
-    console::replace_host_file(output, text);
+    if (const std::string problem = output_problem(dir, output); !problem.empty()) {
+      report(err, visible(output), problem);
+      return exit_failed;
+    }
+    console::write_host_output(output, text);
   } catch (const console::Error& e) {
-    report(err, output, error_text(e.number));
+    report(err, visible(output), error_text(e.number));
     return exit_failed;
   }
   return exit_done;

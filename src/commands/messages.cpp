@@ -1,5 +1,6 @@
 #include "commands/messages.h"
 
+#include <cerrno>
 #include <ostream>
 
 #include "commands/commands.h"
@@ -94,6 +95,19 @@ std::string error_text(int number) {
       return "record number out of range (damaged file)";
     default:
       return "error " + std::to_string(number);
+  }
+}
+
+std::string path_error_text(int errno_value) {
+  switch (errno_value) {
+    case ELOOP:
+      return "too many levels of symbolic links";
+    case ENOTDIR:
+      return "a folder of the path is not a directory";
+    case EISDIR:
+      return "is a directory";
+    default:
+      return {};
   }
 }
 

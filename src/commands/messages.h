@@ -17,5 +17,8 @@ void report_at(std::ostream& err, std::string_view file, long line, long column,
 std::string visible(std::string_view text);
 // The words for a numbered file error of the console ("no such directory", "disk full", ...).
 std::string error_text(int number);
+// The words for what the host found wrong with a path named on the command line where the numbered
+// errors have none (a loop of links, a file where a folder must be); empty for any other errno value.
+std::string path_error_text(int errno_value);
 
 }  // namespace commands

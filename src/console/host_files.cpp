@@ -101,6 +101,50 @@ void write_new_file(const std::string& path, std::string_view bytes, unsigned mo
   }
 }
 
+// What a chain of symbolic links ends at (the path itself when it is no link); the end need not exist.
+struct LinkEnd {
+  std::string path;
+  bool descriptor = false;  // reached through a name of an open descriptor
+};
+
+// /dev/fd/N and /proc/PID/fd/N (where /dev/stdout leads) name a descriptor of the process: what they
+// show as a link's text is no path to replace ("pipe:[17]").
+bool names_a_descriptor(const std::string& path) {
+  const std::string dir = parent_of(path);
+  return dir == "/dev/fd" ||
+         (dir.rfind("/proc/", 0) == 0 && dir.size() > 9 && dir.compare(dir.size() - 3, 3, "/fd") == 0 &&
+          dir.find('/', 6) == dir.size() - 3);
+}
+
+LinkEnd link_end(std::string path) {
+  constexpr int most_links = 40;  // as the host allows before ELOOP
+  for (int links = 0;; ++links) {
+    if (names_a_descriptor(path)) return {path, true};
+    std::string text;
+    const int e = -host_io().readlink(path, text);
+    if (e == EINVAL || e == ENOENT) return {path, false};
+    if (e > 0) raise_for(e);
+    if (links == most_links) raise_for(ELOOP);
+    path = !text.empty() && text.front() == '/' ? text : parent_of(path) + "/" + text;
+  }
+}
+
+// Replaces the file at path, which is no link.
+void replace_file_at(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".new~";
+  HostIo& io = host_io();
+  io.unlink(temporary);  // left by an earlier run that was cut off
+  unsigned mode = 0666;
+  HostStat st;
+  if (io.stat(path, st) == 0) mode = st.mode;
+  write_new_file(temporary, bytes, mode);
+  if (const int e = -io.rename(temporary, path); e > 0) {
+    io.unlink(temporary);
+    raise_for(e);
+  }
+  sync_directory(parent_of(path));
+}
+
 }  // namespace
 
 std::optional<std::string> read_host_file(const std::string& host_path) {
@@ -131,18 +175,24 @@ std::optional<int64_t> host_file_size(const std::string& host_path) {
 }
 
 void replace_host_file(const std::string& host_path, std::string_view bytes) {
-  const std::string temporary = host_path + ".new~";
-  HostIo& io = host_io();
-  io.unlink(temporary);  // left by an earlier run that was cut off
-  unsigned mode = 0666;
+  replace_file_at(link_end(host_path).path, bytes);
+}
+
+void write_host_output(const std::string& host_path, std::string_view bytes) {
+  const LinkEnd end = link_end(host_path);
   HostStat st;
-  if (io.stat(host_path, st) == 0) mode = st.mode;
-  write_new_file(temporary, bytes, mode);
-  if (const int e = -io.rename(temporary, host_path); e > 0) {
-    io.unlink(temporary);
-    raise_for(e);
+  const int e = -host_io().stat(end.path, st);
+  if (e == 0 && st.type == HostFileType::directory) raise_for(EISDIR);
+  if (!end.descriptor && (e != 0 || st.type == HostFileType::regular)) {
+    replace_file_at(end.path, bytes);  // a failed stat other than ENOENT fails here with its reason
+    return;
   }
-  sync_directory(parent_of(host_path));
+  Descriptor f{open_host(end.path, O_WRONLY | O_TRUNC | O_NOCTTY)};
+  if (f.fd == -ENOENT) report_error(err::file_not_found);  // a descriptor that is not open
+  if (f.fd < 0) raise_for(-f.fd);
+  write_all(f.fd, bytes);
+  sync_fd(f.fd);
+  f.close_checked();
 }
 
 void copy_host_file(const std::string& from, const std::string& to) {

@@ -16,8 +16,15 @@ std::optional<std::string> read_host_file(const std::string& host_path);
 // The size of a regular file; nothing when it does not exist.
 std::optional<int64_t> host_file_size(const std::string& host_path);
 // Writes bytes to a new file beside host_path, flushes it, renames it into place and flushes the
-// directory: whatever fails, host_path holds its old bytes or the new ones, never part of them.
+// directory: whatever fails, host_path holds its old bytes or the new ones, never part of them. A
+// symbolic link is followed to the file it names, which is replaced; the link stays.
 void replace_host_file(const std::string& host_path, std::string_view bytes);
+// Writes bytes where a command's output goes. A regular file, or a name that does not exist yet, is
+// replaced as replace_host_file replaces it. Anything else - a device, a FIFO, a terminal, an open
+// descriptor named as /dev/fd/N or /dev/stdout - is opened as it is and written in place, each write,
+// the flush and the close checked: renaming over it would take it from whoever else uses it. A
+// directory raises 75.
+void write_host_output(const std::string& host_path, std::string_view bytes);
 // Copies a file to a new name (which must not exist), flushed to the disk.
 void copy_host_file(const std::string& from, const std::string& to);
 // Makes a new directory (an existing one raises 75) and flushes its parent.

@@ -80,6 +80,17 @@ class PosixHostIo final : public HostIo {
     struct stat st;
     return stat_with(::lstat(path.c_str(), &st), st, out);
   }
+  int readlink(const std::string& path, std::string& target) override {
+    for (std::size_t room = 256;; room *= 2) {
+      target.resize(room);
+      const ssize_t n = ::readlink(path.c_str(), target.data(), room);
+      if (n < 0) return -errno;
+      if (static_cast<std::size_t>(n) < room) {
+        target.resize(static_cast<std::size_t>(n));
+        return 0;
+      }
+    }
+  }
   int fdatasync(int fd) override {
     return retried([&] { return ::fdatasync(fd); });
   }

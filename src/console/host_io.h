@@ -41,6 +41,8 @@ class HostIo {
   virtual int fstat(int fd, HostStat& st) = 0;
   virtual int stat(const std::string& path, HostStat& st) = 0;
   virtual int lstat(const std::string& path, HostStat& st) = 0;
+  // The text of a symbolic link; -EINVAL for a name that exists and is no link.
+  virtual int readlink(const std::string& path, std::string& target) = 0;
   virtual int fdatasync(int fd) = 0;
   virtual int fsync(int fd) = 0;  // on a directory's descriptor: makes its entries durable
   virtual int rename(const std::string& from, const std::string& to) = 0;
@@ -74,6 +76,9 @@ class ForwardingHostIo : public HostIo {
   int fstat(int fd, HostStat& st) override { return inner_.fstat(fd, st); }
   int stat(const std::string& path, HostStat& st) override { return inner_.stat(path, st); }
   int lstat(const std::string& path, HostStat& st) override { return inner_.lstat(path, st); }
+  int readlink(const std::string& path, std::string& target) override {
+    return inner_.readlink(path, target);
+  }
   int fdatasync(int fd) override { return inner_.fdatasync(fd); }
   int fsync(int fd) override { return inner_.fsync(fd); }
   int rename(const std::string& from, const std::string& to) override { return inner_.rename(from, to); }

@@ -271,6 +271,13 @@ int MemoryHostIo::lstat(const std::string& path, HostStat& st) {
   return stat(path, st);  // there are no links
 }
 
+int MemoryHostIo::readlink(const std::string& path, std::string&) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::shared_ptr<Node> node;
+  if (int r = lookup(path, node); r < 0) return r;
+  return -EINVAL;  // whatever exists is no link
+}
+
 int MemoryHostIo::fdatasync(int fd) {
   std::lock_guard<std::mutex> guard(mutex_);
   return descriptor(fd) ? 0 : -EBADF;
