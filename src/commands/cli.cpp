@@ -42,10 +42,8 @@ CLI::Validator named(const std::string& what) {
       [what](std::string& s) { return s.empty() ? "empty " + what + " name" : std::string(); }, "", "");
 }
 
-void add_format(CLI::App& app, Options& o, const char* file) {
-  app.add_option("--format", o.format,
-                 std::string("csv or json; without it the extension of ") + file +
-                     " chooses (.json is JSON, anything else CSV)")
+void add_format(CLI::App& app, Options& o) {
+  app.add_option("--format", o.format, "csv or json (default: json for a FILE named *.json, else csv)")
       ->check(CLI::IsMember({"csv", "json"}));
 }
 
@@ -63,11 +61,11 @@ std::string format_for(const Options& o, const std::string& file) {
 const Command command_table[] = {
     {"export", "Write every record, in number order, as CSV or JSON",
      [](CLI::App& app, Options& o) {
-       add_format(app, o, "FILE");
+       add_format(app, o);
        app.add_option(
               "--output", o.output,
-              "Write to FILE instead of standard output (- is standard output). A regular file is "
-              "replaced whole, a link followed to it; a device, FIFO or /dev/fd/N is written in place")
+              "Write to FILE, not standard output (- is standard output); a link is followed, a device, "
+              "FIFO or /dev/fd/N written in place")
            ->type_name("FILE")
            ->check(named("file"));
      },
@@ -76,7 +74,7 @@ const Command command_table[] = {
      }},
     {"import", "Add the records of a CSV or JSON file; nothing is added when any row is refused",
      [](CLI::App& app, Options& o) {
-       add_format(app, o, "FILE");
+       add_format(app, o);
        app.add_option("FILE", o.input, "The file to read; - reads standard input")
            ->required()
            ->check(named("file"));
@@ -171,7 +169,7 @@ int usage_error(const CLI::App& app, const CLI::ParseError& e) {
 int unknown_arguments(const CLI::App& command, const std::vector<std::string>& extras) {
   for (const std::string& a : extras)
     report(std::cerr, visible(a), a.size() > 1 && a[0] == '-' ? "unknown option" : "unexpected argument");
-  std::cerr << '\n' << command.help();
+  std::cerr << '\n' << command.help(program_name);
   return exit_usage;
 }
 

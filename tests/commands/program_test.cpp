@@ -2,6 +2,8 @@
 #include "program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <regex>
 
@@ -11,6 +13,38 @@
 
 namespace commands_test {
 namespace {
+
+// The program with descriptors of this process as its own (its number -> ours); its exit status.
+int run_with_descriptors(const fs::path& cwd, const std::vector<std::string>& args,
+                         const std::map<int, int>& descriptors) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (auto [theirs, ours] : descriptors) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> all{VELAIR_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, VELAIR_PROGRAM, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " VELAIR_PROGRAM);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Everything a descriptor gives until its end, which it then closes.
+std::string drain(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -46,8 +80,16 @@ TEST_F(ProgramTest, AnswersUsageWithTheExitCodesOfUnixTools) {
       {{"export", "--dir"}, 2, "", "velair-aircraft: "},
       {{"export", "--format", "xml"}, 2, "", "Usage: velair-aircraft export"},
       {{"import"}, 2, "", "Usage: velair-aircraft import"},
-      {{"import", "a", "b"}, 2, "", "velair-aircraft: "},
+      {{"import", "a", "b"}, 2, "", "velair-aircraft: b: unexpected argument\n"},
       {{"--dir", "x"}, 2, "", "Usage: velair-aircraft"},
+      {{"--dir", "x", "check"},
+       2,
+       "",
+       "velair-aircraft: --dir: an option of the commands; give it after the command\n"},
+      {{"-x"}, 2, "", "velair-aircraft: -x: unknown option\n"},
+      {{"check", "-x", "--dir", "db"}, 2, "", "velair-aircraft: -x: unknown option\n\nReport every problem"},
+      {{"import", ""}, 2, "", "velair-aircraft: FILE: empty file name\n"},
+      {{"export", "--output", ""}, 2, "", "velair-aircraft: --output: empty file name\n"},
       {{"install", "--empty", "--bogus"}, 2, "", "Usage: velair-aircraft install"},
   };
   for (const Case& c : cases) {
@@ -217,6 +259,190 @@ TEST_F(ProgramTest, ExportsIntoAFileOnlyWhenTheWholeExportIsThere) {
   EXPECT_EQ(torn.err, "velair-aircraft: " + (db / "AIRCRAFT.DAT").string() +
                           ": no such file (no data base here; install makes one)\n");
   EXPECT_EQ(files_of(scratch.path), names_before);
+}
+
+// An empty DIR is what an unset variable gives: it must not fall back on the data base PARM.OVL names.
+TEST_F(ProgramTest, AnEmptyDirectoryIsAUsageErrorForEveryCommand) {
+  write_empty_data_base(scratch.path / "Planes");
+  add_through_the_form(scratch.path / "Planes", {{5, {"ZLIN"}}});
+  write_file(scratch.path / "PARM.OVL",
+             "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\PLANES\\\","
+             "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n");
+  const auto before = files_of(scratch.path / "Planes");
+  const std::vector<std::vector<std::string>> calls{
+      {"export"}, {"import", "-"}, {"check"}, {"repair"}, {"install", "--force", "--empty"}};
+  for (const std::vector<std::string>& call : calls) {
+    std::vector<std::string> args = call;
+    args.insert(args.begin() + 1, {"--dir", ""});
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramRun r = run(args, "aircraft\nCUB\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("velair-aircraft: --dir: empty directory name\n\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Usage: velair-aircraft " + call[0]), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(files_of(scratch.path / "Planes"), before);
+}
+
+TEST_F(ProgramTest, SaysWhatIsWrongWithADirectoryThatIsNone) {
+  write_file(scratch.path / "plain", "x");
+  fs::create_symlink("loop", scratch.path / "loop");
+  struct Case {
+    const char* dir;
+    const char* what;
+  };
+  const Case cases[] = {{"plain", "is not a directory"},
+                        {"loop", "too many levels of symbolic links"},
+                        {"plain/sub", "a folder of the path is not a directory"}};
+  const std::vector<std::vector<std::string>> calls{
+      {"export"}, {"import", "-"}, {"check"}, {"repair"}, {"install"}};
+  for (const Case& c : cases) {
+    for (std::vector<std::string> args : calls) {
+      args.insert(args.begin() + 1, {"--dir", c.dir});
+      SCOPED_TRACE(testing::PrintToString(args));
+      const ProgramRun r = run(args, "aircraft\nCUB\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "velair-aircraft: " + (scratch.path / c.dir).string() + "/: " + c.what + "\n");
+    }
+  }
+  EXPECT_EQ(read_file(scratch.path / "plain"), "x");
+}
+
+// By whatever name: another case, a hard link, a symbolic link.
+TEST_F(ProgramTest, ExportNeverWritesOverAFileOfTheDataBase) {
+  write_empty_data_base(db);
+  add_through_the_form(db, fleet);
+  fs::rename(db / "S.IDX", db / "s.idx");
+  fs::create_hard_link(db / "RECORD.IDX", scratch.path / "hard");
+  fs::create_symlink("db/Z.IDX", scratch.path / "soft.csv");
+  const auto before = files_of(db);
+  struct Case {
+    const char* output;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"db/AIRCRAFT.DAT", "is the data base's AIRCRAFT.DAT"},
+      {"db/s.idx", "is the data base's s.idx"},
+      {"hard", "is the data base's RECORD.IDX"},
+      {"soft.csv", "is the data base's Z.IDX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ProgramRun r = run({"export", "--dir", "db", "--output", c.output});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("velair-aircraft: ") + c.output + ": " + c.what +
+                         "; export never writes over a file of the data base\n");
+  }
+  const ProgramRun into_directory = run({"export", "--dir", "db", "--output", "db"});
+  EXPECT_EQ(into_directory.status, 1);
+  EXPECT_EQ(into_directory.err, "velair-aircraft: db: is a directory\n");
+  EXPECT_EQ(files_of(db), before);
+  EXPECT_TRUE(fs::is_symlink(scratch.path / "soft.csv"));
+}
+
+// Only a regular file is written beside and renamed into place: a link is followed to it, and a FIFO
+// or a descriptor (as the shell's >(...) gives one) is written as it is.
+TEST_F(ProgramTest, ExportFollowsLinksAndWritesPipesInPlace) {
+  write_empty_data_base(db);
+  add_through_the_form(db, fleet);
+  const std::string csv = run({"export", "--dir", "db"}).out;
+  ASSERT_NE(csv, "");
+
+  fs::create_directories(scratch.path / "out");
+  fs::create_directories(scratch.path / "sub");
+  fs::create_symlink("../sub/target.csv", scratch.path / "out" / "link.csv");
+  for (const char* round : {"a missing target is made", "an existing one replaced"}) {
+    SCOPED_TRACE(round);
+    const ProgramRun r = run({"export", "--dir", "db", "--output", "out/link.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(scratch.path / "out" / "link.csv"));
+    EXPECT_EQ(read_file(scratch.path / "sub" / "target.csv"), csv);
+  }
+
+  ASSERT_EQ(mkfifo((scratch.path / "fifo").c_str(), 0600), 0);
+  const int reader = ::open((scratch.path / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const ProgramRun to_fifo = run({"export", "--dir", "db", "--output", "fifo"});
+  EXPECT_EQ(to_fifo.status, 0) << to_fifo.err;
+  EXPECT_EQ(drain(reader), csv);
+  EXPECT_TRUE(fs::is_fifo(scratch.path / "fifo"));
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  EXPECT_EQ(run_with_descriptors(scratch.path, {"export", "--dir", "db", "--output", "/dev/fd/9"},
+                                 {{9, pipe_fds[1]}}),
+            0);
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(drain(pipe_fds[0]), csv);
+
+  for (const char* standard_output : {"-", "/dev/fd/1"}) {
+    SCOPED_TRACE(standard_output);
+    const ProgramRun r = run({"export", "--dir", "db", "--output", standard_output});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, csv);
+  }
+}
+
+// Device nodes made in the scratch directory stand for /dev/null and /dev/full, so that a program
+// that renames over its output harms nothing of the system's.
+TEST_F(ProgramTest, ExportWritesDevicesInPlaceAndTellsAFullOne) {
+  const fs::path null_device = scratch.path / "null", full_device = scratch.path / "full";
+  if (mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "device nodes cannot be made here";
+  const int full = ::open(full_device.c_str(), O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "device nodes cannot be opened here";
+  write_empty_data_base(db);
+  add_through_the_form(db, fleet);
+
+  const ProgramRun to_null = run({"export", "--dir", "db", "--output", "null"});
+  EXPECT_EQ(to_null.status, 0) << to_null.err;
+  EXPECT_TRUE(fs::is_character_file(null_device));
+  const ProgramRun to_full = run({"export", "--dir", "db", "--output", "full"});
+  EXPECT_EQ(to_full.status, 1);
+  EXPECT_EQ(to_full.err, "velair-aircraft: full: disk full\n");
+  EXPECT_TRUE(fs::is_character_file(full_device));
+
+  int err_fds[2];
+  ASSERT_EQ(::pipe2(err_fds, O_CLOEXEC), 0);
+  EXPECT_EQ(run_with_descriptors(scratch.path, {"export", "--dir", "db"}, {{1, full}, {2, err_fds[1]}}), 1);
+  ::close(full);
+  ::close(err_fds[1]);
+  EXPECT_EQ(drain(err_fds[0]), "velair-aircraft: standard output: cannot be written\n");
+}
+
+TEST_F(ProgramTest, TheFormatFollowsTheFileExtensionUnlessGiven) {
+  write_empty_data_base(db);
+  add_through_the_form(db, fleet);
+  struct Case {
+    std::vector<std::string> options;
+    const char* output;
+    char first;
+  };
+  const Case cases[] = {
+      {{}, "fleet.json", '['},
+      {{}, "FLEET.Json", '['},
+      {{}, "fleet.csv", 'n'},
+      {{}, "fleet.json.txt", 'n'},
+      {{}, "json", 'n'},
+      {{"--format", "csv"}, "forced.json", 'n'},
+      {{"--format", "json"}, "forced.csv", '['},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string> args{"export", "--dir", "db", "--output", c.output};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(scratch.path / c.output).substr(0, 1), std::string(1, c.first));
+  }
+
+  // A JSON file is read as JSON by its name alone.
+  ASSERT_EQ(run({"install", "--empty", "--dir", "copy"}).status, 0);
+  const ProgramRun imported = run({"import", "--dir", "copy", "fleet.json"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(files_of(scratch.path / "copy"), files_of(db));
+  EXPECT_EQ(run({"import", "--dir", "copy", "--format", "csv", "FLEET.Json"}).status, 1);
 }
 
 }  // namespace

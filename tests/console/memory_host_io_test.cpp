@@ -132,6 +132,17 @@ const std::vector<Step>& steps() {
        "ok"},
       {"a missing file read whole",
        [](auto& d) { return console::read_host_file(d + "/NONE").value_or("none"); }, "none"},
+      {"an output written to a new file, then over it",
+       [](auto& d) {
+         console::write_host_output(d + "/SUB/OUT", "first");
+         console::write_host_output(d + "/SUB/OUT", "second");
+         return *console::read_host_file(d + "/SUB/OUT");
+       },
+       "second"},
+      {"an output into a directory",
+       [](auto& d) { return (console::write_host_output(d + "/SUB", "x"), "ok"); }, "error 75"},
+      {"an output in a missing folder",
+       [](auto& d) { return (console::write_host_output(d + "/NODIR/OUT", "x"), "ok"); }, "error 76"},
   };
   return table;
 }
