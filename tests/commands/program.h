@@ -59,6 +59,20 @@ class Scratch {
   fs::path path;
 };
 
+// Starts the program with the file actions given (which it destroys) and gives its process id.
+inline pid_t spawn_program(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions) {
+  std::vector<std::string> all{VELAIR_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, VELAIR_PROGRAM, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " VELAIR_PROGRAM);
+  return pid;
+}
+
 // The program started in `cwd` with `input` on standard input; wait() gives what it left.
 class StartedProgram {
  public:
@@ -72,14 +86,7 @@ class StartedProgram {
     posix_spawn_file_actions_addopen(&actions, 2, (io_.path / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<std::string> all{VELAIR_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, VELAIR_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " VELAIR_PROGRAM);
+    pid_ = spawn_program(args, actions);
   }
   ~StartedProgram() {
     if (pid_ > 0) wait();

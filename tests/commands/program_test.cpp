@@ -21,15 +21,7 @@ int run_with_descriptors(const fs::path& cwd, const std::vector<std::string>& ar
   posix_spawn_file_actions_init(&actions);
   for (auto [theirs, ours] : descriptors) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<std::string> all{VELAIR_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, VELAIR_PROGRAM, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " VELAIR_PROGRAM);
+  const pid_t pid = spawn_program(args, actions);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
