@@ -251,7 +251,13 @@ int run_command_line(int argc, char** argv) {
       return exit_failed;
     }
     try {
-      return command->run(*dir, options, std::cout, std::cerr);
+      const int status = command->run(*dir, options, std::cout, std::cerr);
+      // A result that never reached standard output (a full disk, a closed pipe) is no success.
+      if (status == exit_done && !(std::cout << std::flush)) {
+        report(std::cerr, "standard output", "cannot be written");
+        return exit_failed;
+      }
+      return status;
     } catch (const console::Error& e) {
       report(std::cerr, visible(*dir), error_text(e.number));
       return exit_failed;

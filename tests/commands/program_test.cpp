@@ -395,12 +395,16 @@ TEST_F(ProgramTest, ExportWritesDevicesInPlaceAndTellsAFullOne) {
   EXPECT_EQ(to_full.err, "velair-aircraft: full: disk full\n");
   EXPECT_TRUE(fs::is_character_file(full_device));
 
-  int err_fds[2];
-  ASSERT_EQ(::pipe2(err_fds, O_CLOEXEC), 0);
-  EXPECT_EQ(run_with_descriptors(scratch.path, {"export", "--dir", "db"}, {{1, full}, {2, err_fds[1]}}), 1);
+  // Standard output on the full device: an export, and the one line of a sound check.
+  for (const char* command : {"export", "check"}) {
+    SCOPED_TRACE(command);
+    int err_fds[2];
+    ASSERT_EQ(::pipe2(err_fds, O_CLOEXEC), 0);
+    EXPECT_EQ(run_with_descriptors(scratch.path, {command, "--dir", "db"}, {{1, full}, {2, err_fds[1]}}), 1);
+    ::close(err_fds[1]);
+    EXPECT_EQ(drain(err_fds[0]), "velair-aircraft: standard output: cannot be written\n");
+  }
   ::close(full);
-  ::close(err_fds[1]);
-  EXPECT_EQ(drain(err_fds[0]), "velair-aircraft: standard output: cannot be written\n");
 }
 
 TEST_F(ProgramTest, TheFormatFollowsTheFileExtensionUnlessGiven) {
