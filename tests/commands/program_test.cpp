@@ -298,6 +298,12 @@ TEST_F(ProgramTest, SaysWhatIsWrongWithADirectoryThatIsNone) {
     }
   }
   EXPECT_EQ(read_file(scratch.path / "plain"), "x");
+
+  // Under --output too, and a name from the command line is quoted visibly.
+  write_empty_data_base(db);
+  const ProgramRun quoted = run({"export", "--dir", "db", "--output", "plain/\x1b[2J.csv"});
+  EXPECT_EQ(quoted.status, 1);
+  EXPECT_EQ(quoted.err, "velair-aircraft: plain/\\x1b[2J.csv: a folder of the path is not a directory\n");
 }
 
 // By whatever name: another case, a hard link, a symbolic link.
