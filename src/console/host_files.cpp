@@ -178,6 +178,10 @@ void replace_host_file(const std::string& host_path, std::string_view bytes) {
   replace_file_at(link_end(host_path).path, bytes);
 }
 
+std::string host_link_end(const std::string& host_path) {
+  return link_end(host_path).path;
+}
+
 void write_host_output(const std::string& host_path, std::string_view bytes) {
   const LinkEnd end = link_end(host_path);
   HostStat st;

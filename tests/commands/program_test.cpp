@@ -331,6 +331,15 @@ TEST_F(ProgramTest, ExportNeverWritesOverAFileOfTheDataBase) {
     EXPECT_EQ(r.err, std::string("velair-aircraft: ") + c.output + ": " + c.what +
                          "; export never writes over a file of the data base\n");
   }
+  // Nor makes one: the data base would take it for its own (an import's journal, an index of 9).
+  fs::create_symlink("db/9.IDX", scratch.path / "nine.csv");
+  for (const char* output : {"db/AIRCRAFT.IMP", "db/aircraft.dat", "nine.csv"}) {
+    SCOPED_TRACE(output);
+    const ProgramRun r = run({"export", "--dir", "db", "--output", output});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("velair-aircraft: ") + output +
+                         ": is a name of the data base's files; export never writes one\n");
+  }
   const ProgramRun into_directory = run({"export", "--dir", "db", "--output", "db"});
   EXPECT_EQ(into_directory.status, 1);
   EXPECT_EQ(into_directory.err, "velair-aircraft: db: is a directory\n");
