@@ -8,6 +8,9 @@
 //   a number pointing at an unwritten slot nor lets a later add hand out the same slot again;
 // - every add and store holds the directory lock for all its reads and writes, so two copies of the
 //   program on one directory never hand out one slot twice or lose a letter-index entry;
+// - the save of an edited record reads RECORD.IDX again under the lock and writes only the slot it
+//   names now, and only when that slot is the record loaded (the same slot, or repair's copy of it);
+//   otherwise it adds the record, so no other record is overwritten and the typed one is not lost;
 // - every operation that writes flushes before it returns, and ActionFiles closes every file when the
 //   action ends, so no file stays open between two user actions.
 #include <algorithm>
