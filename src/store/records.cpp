@@ -117,14 +117,15 @@ int16_t slot_holding(ActionFiles& files, int n, AircraftRecord& now) {
   return slot > 0 && files.read_slot(slot, now) ? slot : 0;
 }
 
-SaveResult add_under_lowest_free(ActionFiles& files, Store& st) {
+// An add under the lowest free number, in place of `asked`.
+SaveResult add_under_lowest_free(ActionFiles& files, Store& st, int asked) {
   AircraftRecord unused;
   for (int n = first_record_number; n <= last_record_number; ++n) {
     if (slot_holding(files, n, unused) != 0) continue;
     add_record(files, st, n);
     return {SaveOutcome::added_as_other, n};
   }
-  return {SaveOutcome::no_free_number, 0};
+  return {SaveOutcome::no_free_number, asked};
 }
 
 // One action of its own for the operations called without the files of an action.
@@ -332,7 +333,8 @@ SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is
   }
   // Slots are never handed out twice, so the slot loaded is the record; a slot other than that one
   // is the same record only as the copy repair made of it, holding the bytes loaded.
-  if (is_new || (slot != st.slot && now.fields != st.loaded.fields)) return add_under_lowest_free(files, st);
+  if (is_new || (slot != st.slot && now.fields != st.loaded.fields))
+    return add_under_lowest_free(files, st, number);
 
   const SaveOutcome outcome = slot == st.slot ? SaveOutcome::in_place : SaveOutcome::followed;
   st.slot = slot;
