@@ -1,6 +1,6 @@
 // The edit loop: the twenty fields in turn, then the end-of-edit window with save, edit again, cancel.
 #include <algorithm>
-#include <cctype>
+#include <string>
 
 #include "editor/editor.h"
 #include "editor/text.h"
@@ -19,19 +19,6 @@ std::string field_cells(console::Console& c, const FieldLayout& f) {
     text += static_cast<char>(console::read_cell(c, f.row, col));
   }
   return text;
-}
-
-// The character whose letter index lists a record: the first byte of its name as the data file holds
-// it, so an empty name counts as a blank.
-uint8_t name_key(std::string_view name) {
-  return name.empty() ? ' ' : static_cast<uint8_t>(name[0]);
-}
-
-bool same_letter_index(const ui::Context& ctx, uint8_t a, uint8_t b) {
-  const std::string pa = store::letter_index_path(ctx, a), pb = store::letter_index_path(ctx, b);
-  return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  });
 }
 
 void show_help_lines(ui::Context& ctx) {
@@ -68,9 +55,6 @@ void read_form_fields(ui::Context& ctx, store::Store& st) {
 
 void edit_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
   auto& c = ctx.con;
-  // The name the record was loaded with: its letter index is the one that lists it now.
-  if (!is_new) es.loaded_name = st.record.fields[0];
-
   show_edit_commands(ctx);
   for (int i = 0; i < store::field_count; ++i) {
     if (st.record.fields[i] == std::string(1, empty_field_mark)) {
@@ -126,8 +110,9 @@ EditChoice finish_edit_choice(ui::Context& ctx, store::Store& st, EditorState& e
     put(c, 22, 26, "ESC = CANCEL AND EXIT ");
     const ui::KeyPress key = ui::wait_key(c);
     if (key.code == key_f1) {
-      save_record(ctx, st, es, number, is_new);
-      return EditChoice::saved;
+      // A refused save keeps the window: the record stays on the form, to be saved later or given up.
+      if (save_record(ctx, st, es, number, is_new)) return EditChoice::saved;
+      continue;
     }
     if (key.code == key_f2) {
       show_edit_commands(ctx);
@@ -138,24 +123,32 @@ EditChoice finish_edit_choice(ui::Context& ctx, store::Store& st, EditorState& e
   }
 }
 
-void save_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
+bool save_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
   // One save is one action: its files are closed before the form moves on.
   store::ActionFiles files(ctx);
-  if (is_new) {
-    store::add_record(files, st, number);
-  } else {
-    store::store_record(files, st);
-    // A rename to another first character moves the number to the new letter's index, so the name
-    // lookup and the listings find the record under its new name.
-    const uint8_t old_key = name_key(es.loaded_name), new_key = name_key(st.record.fields[0]);
-    if (!same_letter_index(ctx, old_key, new_key)) {
-      remove_from_letter_index(files, old_key, number);
-      if (!letter_index_lists(files, new_key, number)) store::add_to_letter_index(files, new_key, number);
-    }
-  }
+  const store::SaveResult saved = store::save_edited_record(files, st, number, is_new);
   files.close();
-  es.loaded_name = st.record.fields[0];
+  switch (saved.outcome) {
+    case store::SaveOutcome::import_unfinished:
+      show_form_notice(ctx, " Run REPAIR first ");
+      return false;
+    case store::SaveOutcome::no_free_number:
+      show_form_notice(ctx, " No free record number ");
+      return false;
+    case store::SaveOutcome::added_again:
+      show_form_notice(ctx, " Was deleted: saved anew ");
+      break;
+    case store::SaveOutcome::added_as_other:
+      show_form_notice(ctx, " Saved as record " + std::to_string(saved.number) + " ");
+      break;
+    case store::SaveOutcome::added:
+    case store::SaveOutcome::in_place:
+    case store::SaveOutcome::followed:
+      break;
+  }
+  es.record_number = static_cast<int16_t>(saved.number);
   clear_record_display(ctx);
+  return true;
 }
 
 }  // namespace editor

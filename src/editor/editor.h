@@ -47,7 +47,6 @@ struct EditorState {
   int16_t record_number = 0;  // the current record, 0 = none chosen
   int lock_state_shown = 0;   // the lock indicator last shown by the field editor, 0..3
   int prompt_row = 20;        // row of the record prompt; 25 while a match list is showing
-  std::string loaded_name;    // field 1 as loaded, to keep the letter indexes in step after a rename
 };
 
 // ---- the form ----
@@ -57,6 +56,9 @@ void clear_command_area(ui::Context& ctx);
 void show_mode_label(ui::Context& ctx, std::string_view text);
 void show_record(ui::Context& ctx, int number, const store::AircraftRecord& record);
 void clear_record_display(ui::Context& ctx);
+// A short notice (at most 25 characters) on the bottom border of the command area, for a brief pause;
+// the border is whole again afterwards.
+void show_form_notice(ui::Context& ctx, std::string_view text);
 
 // ---- the work-with commands ----
 // Runs until Esc at the command prompt; the caller redraws its own screen afterwards.
@@ -70,12 +72,9 @@ std::string ask_for_record(ui::Context& ctx, store::Store& st, EditorState& es);
 void restore_after_match_list(ui::Context& ctx, store::Store& st);
 
 // The delete's index changes: RECORD.IDX entry n becomes 0 and n leaves the letter index of the first
-// character c of the record's name (the last listed number takes its place).
-void delete_from_indexes(ui::Context& ctx, int n, uint8_t c);
-// Takes n out of the letter index of c; false (and nothing written) when c's index does not list n.
-bool remove_from_letter_index(store::ActionFiles& files, uint8_t c, int n);
-// Whether the letter index of c lists n.
-bool letter_index_lists(store::ActionFiles& files, uint8_t c, int n);
+// character c of the record's name (the last listed number takes its place). False, and nothing
+// written, while an import's journal is left.
+bool delete_from_indexes(ui::Context& ctx, int n, uint8_t c);
 
 // ---- the field editor ----
 FieldEditResult edit_field(ui::Context& ctx, EditorState& es, int row, int column, int width,
@@ -90,6 +89,8 @@ void edit_record(ui::Context& ctx, store::Store& st, EditorState& es, int number
 void show_edit_commands(ui::Context& ctx);
 void read_form_fields(ui::Context& ctx, store::Store& st);
 EditChoice finish_edit_choice(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new);
-void save_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new);
+// True once the record is in the files (the form is blank then); false when the save was refused and
+// the record is still on the form.
+bool save_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new);
 
 }  // namespace editor

@@ -1,4 +1,5 @@
 // The record form: title row, record frame with labels and field areas, the command area below.
+#include <algorithm>
 #include <numeric>
 
 #include "editor/editor.h"
@@ -108,6 +109,16 @@ void show_record(ui::Context& ctx, int number, const store::AircraftRecord& reco
     }
     put(c, f.row, f.column, shown);
   }
+}
+
+void show_form_notice(ui::Context& ctx, std::string_view text) {
+  // The 25 cells from column 29 of the bottom border: a notice is centred in them.
+  constexpr int first = 29, room = 25;
+  const int length = std::min(static_cast<int>(text.size()), room);
+  auto& c = ctx.con;
+  put(c, 23, first + (room - length) / 2, text.substr(0, static_cast<std::size_t>(length)));
+  console::count_pause(c, 1000);
+  put(c, 23, first, repeated(double_line, room));
 }
 
 void clear_record_display(ui::Context& ctx) {

@@ -1,9 +1,7 @@
 // The work-with loop: get, add and delete records on the form, the help text and the record prompt.
-#include <algorithm>
-#include <vector>
-
 #include "editor/editor.h"
 #include "editor/text.h"
+#include "store/import_journal.h"
 #include "ui/ui.h"
 
 namespace editor {
@@ -12,58 +10,20 @@ namespace {
 
 constexpr int key_escape = 27, key_f1 = 201, key_f2 = 202, key_f3 = 203;
 
-// The numbers a letter index lists, entries 2..last, as read. Entry 1 may be damaged: a last entry
-// below 2 lists nothing, no list is longer than there are record numbers, and none reaches past the
-// end of the file. Trailing entries that read 0 are no record number and not part of the list; that
-// keeps every position used later inside the list.
-std::vector<int16_t> listed_numbers(store::ActionFiles& files, uint8_t c) {
-  std::vector<int16_t> entries;
-  const int last = std::min<int>(files.letter_last_entry(c), store::last_record_number);
-  for (int i = 2; i <= last; ++i) entries.push_back(files.letter_entry(c, i));
-  while (!entries.empty() && entries.back() == 0) entries.pop_back();
-  return entries;
-}
-
-// Takes n out of the letter index of c; false when it is not listed.
-bool remove_listed(store::ActionFiles& files, uint8_t c, int n) {
-  const std::vector<int16_t> entries = listed_numbers(files, c);
-  const int last = static_cast<int>(entries.size()) + 1;  // position of the last listed entry
-  int j = 0;
-  for (int i = 2; i <= last; ++i) {
-    if (entries[i - 2] == n) {
-      j = i;
-      break;
-    }
-  }
-  if (j == 0) return false;
-  if (j < last) files.write_letter_entry(c, j, entries[last - 2]);
-  files.write_letter_entry(c, 1, static_cast<int16_t>(last - 1));
-  files.flush();
-  return true;
-}
-
 }  // namespace
 
-bool letter_index_lists(store::ActionFiles& files, uint8_t c, int n) {
-  const std::vector<int16_t> entries = listed_numbers(files, c);
-  return std::find(entries.begin(), entries.end(), n) != entries.end();
-}
-
-bool remove_from_letter_index(store::ActionFiles& files, uint8_t c, int n) {
-  console::DirectoryLock lock(files.context().params.aircraft_path);
-  return remove_listed(files, c, n);
-}
-
-void delete_from_indexes(ui::Context& ctx, int n, uint8_t c) {
+bool delete_from_indexes(ui::Context& ctx, int n, uint8_t c) {
   store::ActionFiles files(ctx);
   console::DirectoryLock lock(ctx.params.aircraft_path);
+  if (store::import_unfinished(ctx)) return false;
   // The slot in AIRCRAFT.DAT keeps its bytes and is never handed out again; entry 1 stays as it is.
   files.write_record_index_entry(n, 0);
   files.flush();
   // A number its letter's index does not list (the name was changed without the index following)
   // leaves that index as it is: no other record may lose its entry.
-  remove_listed(files, c, n);
+  store::remove_from_letter_index(files, c, n);
   files.close();
+  return true;
 }
 
 void show_work_help(ui::Context& ctx) {
@@ -110,9 +70,7 @@ std::string ask_for_record(ui::Context& ctx, store::Store& st, EditorState& es) 
     if (st.match_list_showing) es.prompt_row = 25;
     if (es.record_number == 0) continue;
     if (found.not_found || found.refused) {
-      put(c, 23, 29, " No such AIRCRAFT number ");
-      console::count_pause(c, 1000);
-      put(c, 23, 29, repeated(double_line, 25));
+      show_form_notice(ctx, " No such AIRCRAFT number ");
       continue;
     }
     restore_after_match_list(ctx, st);
@@ -177,7 +135,8 @@ void delete_record_command(ui::Context& ctx, store::Store& st, EditorState& es) 
     if (key.key == "N" || key.key == "n" || key.code == key_escape) break;
     if (key.key == "Y" || key.key == "y") {
       const std::string& name = st.record.fields[0];
-      delete_from_indexes(ctx, es.record_number, name.empty() ? ' ' : static_cast<uint8_t>(name[0]));
+      if (!delete_from_indexes(ctx, es.record_number, name.empty() ? ' ' : static_cast<uint8_t>(name[0])))
+        show_form_notice(ctx, " Run REPAIR first ");
       break;
     }
     console::beep(c);

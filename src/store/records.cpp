@@ -8,9 +8,13 @@
 //   a number pointing at an unwritten slot nor lets a later add hand out the same slot again;
 // - every add and store holds the directory lock for all its reads and writes, so two copies of the
 //   program on one directory never hand out one slot twice or lose a letter-index entry;
+// - the save of an edited record reads RECORD.IDX again under the lock and writes only the slot it
+//   names now, and only when that slot is the record loaded (the same slot, or repair's copy of it);
+//   otherwise it adds the record, so no other record is overwritten and the typed one is not lost;
 // - every operation that writes flushes before it returns, and ActionFiles closes every file when the
 //   action ends, so no file stays open between two user actions.
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -19,6 +23,7 @@
 
 #include "console/files.h"
 #include "store/data_files.h"
+#include "store/import_journal.h"
 #include "store/save_copy.h"
 #include "store/store.h"
 
@@ -78,6 +83,49 @@ void list_in_letter_index(ActionFiles& files, uint8_t c, int n) {
   files.write_letter_entry(c, k, static_cast<int16_t>(n));
   files.write_letter_entry(c, 1, static_cast<int16_t>(k));
   files.flush();
+}
+
+// The numbers a letter index lists, entries 2..last, as read. Entry 1 may be damaged: a last entry
+// below 2 lists nothing, no list is longer than there are record numbers, and none reaches past the
+// end of the file. Trailing entries that read 0 are no record number and not part of the list; that
+// keeps every position used later inside the list.
+std::vector<int16_t> listed_numbers(ActionFiles& files, uint8_t c) {
+  std::vector<int16_t> entries;
+  const int last = std::min<int>(files.letter_last_entry(c), last_record_number);
+  for (int i = 2; i <= last; ++i) entries.push_back(files.letter_entry(c, i));
+  while (!entries.empty() && entries.back() == 0) entries.pop_back();
+  return entries;
+}
+
+// The character whose letter index lists a record: the first byte of its name, an empty name
+// counting as a blank.
+uint8_t name_key(std::string_view name) {
+  return name.empty() ? ' ' : static_cast<uint8_t>(name[0]);
+}
+
+bool same_letter_index(const ui::Context& ctx, uint8_t a, uint8_t b) {
+  const std::string pa = letter_index_path(ctx, a), pb = letter_index_path(ctx, b);
+  return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// The slot of record n and its bytes in `now`, or 0 when load_record would find no record n.
+int16_t slot_holding(ActionFiles& files, int n, AircraftRecord& now) {
+  if (!detail::is_record_number(n)) return 0;
+  const int16_t slot = files.record_index_entry(n);
+  return slot > 0 && files.read_slot(slot, now) ? slot : 0;
+}
+
+// An add under the lowest free number, in place of `asked`.
+SaveResult add_under_lowest_free(ActionFiles& files, Store& st, int asked) {
+  AircraftRecord unused;
+  for (int n = first_record_number; n <= last_record_number; ++n) {
+    if (slot_holding(files, n, unused) != 0) continue;
+    add_record(files, st, n);
+    return {SaveOutcome::added_as_other, n};
+  }
+  return {SaveOutcome::no_free_number, asked};
 }
 
 // One action of its own for the operations called without the files of an action.
@@ -191,6 +239,7 @@ bool load_record(ActionFiles& files, Store& st, int n) {
   const int16_t slot = files.record_index_entry(n);
   if (slot <= 0 || !files.read_slot(slot, st.record)) return false;
   st.slot = slot;
+  st.loaded = st.record;
   return true;
 }
 
@@ -250,6 +299,55 @@ void add_to_letter_index(ActionFiles& files, uint8_t c, int n) {
 
 void add_to_letter_index(ui::Context& ctx, uint8_t c, int n) {
   in_own_action(ctx, [&](ActionFiles& files) { add_to_letter_index(files, c, n); });
+}
+
+bool letter_index_lists(ActionFiles& files, uint8_t c, int n) {
+  const std::vector<int16_t> entries = listed_numbers(files, c);
+  return std::find(entries.begin(), entries.end(), n) != entries.end();
+}
+
+bool remove_from_letter_index(ActionFiles& files, uint8_t c, int n) {
+  console::DirectoryLock lock(files.context().params.aircraft_path);
+  const std::vector<int16_t> entries = listed_numbers(files, c);
+  const auto at = std::find(entries.begin(), entries.end(), n);
+  if (at == entries.end()) return false;
+  const int j = static_cast<int>(at - entries.begin()) + 2;  // its position in the file
+  const int last = static_cast<int>(entries.size()) + 1;     // the position of the last listed entry
+  if (j < last) files.write_letter_entry(c, j, entries.back());
+  files.write_letter_entry(c, 1, static_cast<int16_t>(last - 1));
+  files.flush();
+  return true;
+}
+
+SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is_new) {
+  const ui::Context& ctx = files.context();
+  // Every read below and every write after it under one lock: what the save finds is what it changes.
+  console::DirectoryLock lock(ctx.params.aircraft_path);
+  if (import_unfinished(ctx)) return {SaveOutcome::import_unfinished, number};
+
+  AircraftRecord now;
+  const int16_t slot = slot_holding(files, number, now);
+  if (slot == 0) {
+    add_record(files, st, number);
+    return {is_new ? SaveOutcome::added : SaveOutcome::added_again, number};
+  }
+  // Slots are never handed out twice, so the slot loaded is the record; a slot other than that one
+  // is the same record only as the copy repair made of it, holding the bytes loaded.
+  if (is_new || (slot != st.slot && now.fields != st.loaded.fields))
+    return add_under_lowest_free(files, st, number);
+
+  const SaveOutcome outcome = slot == st.slot ? SaveOutcome::in_place : SaveOutcome::followed;
+  st.slot = slot;
+  store_record(files, st);
+  // A rename to another first character moves the number to the new letter's index, so the name
+  // lookup and the listings find the record under its new name. The index that lists it is the one of
+  // the name the files held until now, whichever copy gave it that name.
+  const uint8_t old_key = name_key(now.fields[0]), new_key = name_key(st.record.fields[0]);
+  if (!same_letter_index(ctx, old_key, new_key)) {
+    remove_from_letter_index(files, old_key, number);
+    if (!letter_index_lists(files, new_key, number)) add_to_letter_index(files, new_key, number);
+  }
+  return {outcome, number};
 }
 
 }  // namespace store

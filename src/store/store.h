@@ -28,6 +28,7 @@ struct AircraftRecord {
 struct Store {
   AircraftRecord record;            // the current record
   int16_t slot = 0;                 // its slot in AIRCRAFT.DAT
+  AircraftRecord loaded;            // the record as last loaded (full width): a save knows it again by it
   bool match_list_showing = false;  // a lookup's match list is on the screen
 };
 
@@ -80,6 +81,31 @@ void add_record(ui::Context& ctx, Store& st, int n);
 void add_record(ActionFiles& files, Store& st, int n);
 void add_to_letter_index(ui::Context& ctx, uint8_t c, int n);
 void add_to_letter_index(ActionFiles& files, uint8_t c, int n);
+// Takes n out of the letter index of c, the last listed number taking its place; false (and nothing
+// written) when c's index does not list n.
+bool remove_from_letter_index(ActionFiles& files, uint8_t c, int n);
+// Whether the letter index of c lists n.
+bool letter_index_lists(ActionFiles& files, uint8_t c, int n);
+
+// What the save of an edited record found when it looked at the files again, and what it did.
+enum class SaveOutcome {
+  added,              // a new record, under the number asked for
+  in_place,           // over the slot the record was loaded from
+  followed,           // over the slot RECORD.IDX gives the number now (repair gave it a copy of its own)
+  added_again,        // the record was deleted meanwhile: added again under its number, in a new slot
+  added_as_other,     // its number holds another record now: added under the lowest free number
+  import_unfinished,  // refused, nothing written: an import's journal is left
+  no_free_number,     // refused, nothing written: the number is taken and none is free
+};
+struct SaveResult {
+  SaveOutcome outcome;
+  int number;  // the number the record is saved under; the one asked for when refused
+};
+// Saves the current record as record `number` (a new one when is_new), under the directory lock and
+// from what the files hold then, not from what they held when the record was loaded: it never writes
+// into a slot that RECORD.IDX no longer gives the number, and it never overwrites another record.
+// A rename to a character of another letter index moves the number to that index.
+SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is_new);
 // The DOS path of the letter index for a first character (a safe name for characters that cannot
 // stand in a file name).
 std::string letter_index_path(const ui::Context& ctx, uint8_t c);

@@ -185,7 +185,6 @@ Scenario record_saves(const std::string& dir, int scale, bool rename) {
     store::AircraftRecord r;
     s.act("save " + std::to_string(n), [&] {
       if (!store::load_record(s.ctx, s.st, n)) throw std::logic_error("no record to save");
-      s.es.loaded_name = s.st.record.fields[0];
       const std::string old_name = s.st.record.fields[0].substr(0, 20);
       r = aircraft(
           rename ? renamed[i % 4] + std::to_string(i) : old_name.substr(0, 1) + "EDIT " + std::to_string(i),

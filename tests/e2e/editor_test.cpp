@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/program.h"
 #include "data_files.h"
 #include "harness.h"
 
@@ -89,9 +91,8 @@ void get(EditorRun& run, const std::string& answer) {
   ASSERT_TRUE(run.cursor_at(4, 14)) << run.t->dump();
 }
 
-// From field 1 with the text typed over it, down to field 20 and through the end-of-edit window
-// with the given key (F1 save, Esc cancel).
-void finish(EditorRun& run, const std::string& name, std::string_view window_key) {
+// From field 1 with the text typed over it, down to field 20 and into the end-of-edit window.
+void to_window(EditorRun& run, const std::string& name) {
   run.t->send(name + "\r");
   ASSERT_TRUE(run.cursor_at(4, 54)) << run.t->dump();
   run.t->send(keys::page_down);
@@ -99,8 +100,24 @@ void finish(EditorRun& run, const std::string& name, std::string_view window_key
   run.t->send(keys::enter);
   ASSERT_TRUE(run.t->wait_for_text_at(20, 26, "F1 = SAVE THIS FILE")) << run.t->dump();
   ASSERT_TRUE(run.t->wait_for_text_at(22, 26, "ESC = CANCEL AND EXIT")) << run.t->dump();
+}
+
+// ... and through the window with the given key (F1 save, Esc cancel).
+void finish(EditorRun& run, const std::string& name, std::string_view window_key) {
+  to_window(run, name);
   run.t->send(window_key);
   ASSERT_TRUE(run.t->wait_for_text_at(1, 30, " WORK WITH  ")) << run.t->dump();
+}
+
+// F2 and a free number; waits until field 1 of the new record is open.
+void add(EditorRun& run, int number) {
+  run.t->send(keys::f(2));
+  ASSERT_TRUE(run.t->wait_for_text_at(20, 17, "Enter NEW record number or press [RET]")) << run.t->dump();
+  std::string shown = std::to_string(number);
+  run.t->send(shown + "\r");
+  shown.insert(0, 4 - shown.size(), ' ');  // right-aligned in the record number's four columns
+  ASSERT_TRUE(run.t->wait_for_text_at(1, 74, shown)) << run.t->dump();
+  ASSERT_TRUE(run.cursor_at(4, 14)) << run.t->dump();
 }
 
 void leave_edit_with_escape(EditorRun& run) {
@@ -138,11 +155,7 @@ TEST(RecordEditor, EditAndSave) {
 TEST(RecordEditor, AddUnderAFreeNumber) {
   EditorRun run;
   enter_editor(run);
-  run.t->send(keys::f(2));
-  ASSERT_TRUE(run.t->wait_for_text_at(20, 17, "Enter NEW record number or press [RET]")) << run.t->dump();
-  run.t->send("7\r");
-  ASSERT_TRUE(run.t->wait_for_text_at(1, 74, "   7")) << run.t->dump();
-  ASSERT_TRUE(run.cursor_at(4, 14)) << run.t->dump();
+  add(run, 7);
   finish(run, "Piper Archer", keys::f(1));
 
   Files expected = run.before;
@@ -235,6 +248,56 @@ TEST(RecordEditor, MatchListWithSeveralMatches) {
   EXPECT_EQ(run.t->text(18, 1, 1), "\u2554");
   leave_edit_with_escape(run);
   EXPECT_EQ(run.files(), run.before);
+}
+
+// Two copies of the program on one directory: while one holds a record in its end-of-edit window,
+// the other takes its number or deletes it. The first one's save loses neither record.
+TEST(RecordEditor, TwoCopiesLoseNoRecord) {
+  EditorRun run;
+  std::unique_ptr<Terminal> other = std::make_unique<Terminal>(e2e::in_dir(run.dir.path()));
+  // The helpers drive run.t: the other copy is driven by swapping it in.
+  const auto in_other = [&](const std::function<void()>& steps) {
+    std::swap(run.t, other);
+    steps();
+    std::swap(run.t, other);
+  };
+  // F1 in the first copy's window, and the notice row 23 showed before the form came back.
+  const auto save_and_notice = [&](const std::string& notice) {
+    run.t->send(keys::f(1));
+    EXPECT_TRUE(run.t->wait_for_text_at(1, 30, " WORK WITH  ")) << run.t->dump();
+    const std::size_t at = run.t->output().find(notice);
+    ASSERT_NE(at, std::string::npos) << notice;
+    EXPECT_NE(run.t->replay_row(at + notice.size(), 23).find(notice), std::string::npos);
+  };
+  enter_editor(run);
+  in_other([&] { enter_editor(run); });
+
+  add(run, 7);
+  to_window(run, "Piper Archer");
+  in_other([&] {
+    add(run, 7);
+    finish(run, "Mooney M20", keys::f(1));
+  });
+  save_and_notice(" Saved as record 3 ");
+
+  get(run, "5");
+  to_window(run, "Cessna 172RG");
+  in_other([&] {
+    run.t->send(keys::f(3));
+    ASSERT_TRUE(run.t->wait_for_text_at(20, 12, "Enter AIRCRAFT NAME or NUMBER")) << run.t->dump();
+    run.t->send("5\r");
+    ASSERT_TRUE(run.t->wait_for_text_at(20, 22, "Delete this AIRCRAFT (Y/N) ?")) << run.t->dump();
+    run.t->send("y");
+    ASSERT_TRUE(run.t->wait_for_text_at(19, 28, "F1 = GET AIRCRAFT RECORD")) << run.t->dump();
+  });
+  save_and_notice(" Was deleted: saved anew ");
+
+  const commands_test::ProgramRun check = commands_test::run_program(run.dir.path(), {"check"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  const std::string exported = commands_test::run_program(run.dir.path(), {"export"}).out;
+  for (const char* row :
+       {"\r\n3,PIPER ARCHER,", "\r\n7,MOONEY M20,", "\r\n5,CESSNA 172RG,", "\r\n9,CESSNA 150,"})
+    EXPECT_NE(exported.find(row), std::string::npos) << row << exported;
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The edit loop: moving between fields, the end-of-edit window, what a save writes and what a cancel
-// leaves alone, and the letter indexes after a rename.
+// leaves alone, the letter indexes after a rename, and a save after another copy changed the files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/fixture.h"
+#include "store/check.h"
+#include "store/import_journal.h"
+#include "ui/ui.h"
 
 namespace editor_test {
 namespace {
@@ -235,6 +240,222 @@ TEST_F(EditLoopTest, RenameOfARecordItsLetterDoesNotListStillFilesItOnce) {
   editor::edit_record(ctx, st, es, 5, false);
   EXPECT_EQ(bytes("C.IDX"), c_before) << "no second entry for 5";
   EXPECT_EQ(listed("P.IDX"), (std::vector<int>{1})) << "5 leaves P";
+}
+
+// Another copy of the program, an import or a repair changes the files while a record is on the form:
+// the save finds what the files hold when F1 comes.
+class SaveAfterAnotherCopyTest : public EditorTest {
+ protected:
+  // Slots 2..6: 2 SKYHAWK, 9 CESSNA 150, 5 CESSNA 172, 12 CITATION, 3 PIPER CUB. 4 is the lowest free.
+  void SetUp() override {
+    EditorTest::SetUp();
+    fresh_data_base();
+  }
+  void fresh_data_base() {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
+    backend.notices_at_pause.clear();
+    make_data_base({{2, {{1, "SKYHAWK N1190F"}}},
+                    {9, {{1, "CESSNA 150"}}},
+                    {5, {{1, "CESSNA 172"}, {2, "1"}}},
+                    {12, {{1, "CITATION"}, {2, "2"}}},
+                    {3, {{1, "PIPER CUB"}}}});
+  }
+  // What check finds, for people.
+  std::vector<std::string> problems() const {
+    std::vector<std::string> out;
+    for (const store::Problem& p : store::check_data_base(dir.string() + "/"))
+      out.push_back(p.file + ": " + p.what);
+    return out;
+  }
+  // The name of record n as load_record finds it, trailing blanks cut; "" for no record.
+  std::string name_of(int n) {
+    store::Store other;
+    if (!store::load_record(ctx, other, n)) return "";
+    return ui::trim_blanks(other.record.fields[0], 3);
+  }
+  // As the form of another copy adds record n.
+  void other_adds(int n, const std::string& name) {
+    store::Store other;
+    other.record.fields[0] = name;
+    store::add_record(ctx, other, n);
+  }
+  // F1 or F2 with the number, the name typed over field 1, and on to the end-of-edit window.
+  void edit(int command, int n, const std::string& name) {
+    fkey(command);
+    type(std::to_string(n) + "\r");
+    type(name + "\r");
+    ext(sc::page_down);
+    type("\r");
+  }
+  bool window_showing(const console::Screen& s) const {
+    return screen_cells(s, 20, 26, 19) == "F1 = SAVE THIS FILE" &&
+           screen_cells(s, 22, 26, 21) == "ESC = CANCEL AND EXIT";
+  }
+  // The texts row 23 showed during pauses that are not the plain border.
+  std::vector<std::string> notices() const {
+    std::vector<std::string> out;
+    for (const std::string& t : backend.notices_at_pause)
+      if (t != repeated_border()) out.push_back(t);
+    return out;
+  }
+  static std::string repeated_border() { return std::string(25, '\xCD'); }
+  static std::string on_border(const std::string& notice) {
+    const std::size_t left = (25 - notice.size()) / 2;
+    std::string out = repeated_border();
+    return out.replace(left, notice.size(), notice);
+  }
+};
+
+TEST_F(SaveAfterAnotherCopyTest, SavesWhereTheFilesHoldTheRecordNowAndLosesNone) {
+  struct Case {
+    const char* what;
+    int command;  // 1 get, 2 add
+    int number;
+    std::function<void()> meanwhile;
+    std::string notice;               // "" for none
+    int saved_as;                     // the number the typed record is found under afterwards
+    std::map<int, std::string> kept;  // records the other copy left, by number, as they must stay
+  };
+  const std::vector<Case> cases = {
+      {"an add whose number another copy took",
+       2,
+       7,
+       [this] { other_adds(7, "MOONEY M20"); },
+       " Saved as record 4 ",
+       4,
+       {{7, "MOONEY M20"}, {2, "SKYHAWK N1190F"}}},
+      {"a record another copy deleted",
+       1,
+       5,
+       [this] { editor::delete_from_indexes(ctx, 5, 'C'); },
+       " Was deleted: saved anew ",
+       5,
+       {{9, "CESSNA 150"}, {12, "CITATION"}}},
+      {"a record deleted and its number given to another",
+       1,
+       5,
+       [this] {
+         editor::delete_from_indexes(ctx, 5, 'C');
+         other_adds(5, "BEECH BARON");
+       },
+       " Saved as record 4 ",
+       4,
+       {{5, "BEECH BARON"}, {9, "CESSNA 150"}}},
+      {"a record another copy renamed to another letter",
+       1,
+       5,
+       [this] {
+         std::string dat = bytes("AIRCRAFT.DAT");
+         dat.replace(3 * store::record_length, 20, padded("MOONEY M20", 20));  // slot 4 is record 5
+         write_file("AIRCRAFT.DAT", dat);
+         write_file("C.IDX", index_bytes({3, 9, 12}));
+         write_file("M.IDX", index_bytes({2, 5}));
+       },
+       "",
+       5,
+       {{9, "CESSNA 150"}, {12, "CITATION"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fresh_data_base();
+    edit(k.command, k.number, "BARON 58");
+    meanwhile(k.meanwhile);
+    fkey(1);
+    type("\x1B");
+    editor::work_with_records(ctx, st, es);
+
+    EXPECT_EQ(problems(), std::vector<std::string>{}) << dump();
+    EXPECT_EQ(name_of(k.saved_as), "BARON 58");
+    for (const auto& [n, name] : k.kept) EXPECT_EQ(name_of(n), name) << n;
+    const std::vector<std::string> expected_notices =
+        k.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{on_border(k.notice)};
+    EXPECT_EQ(notices(), expected_notices);
+    EXPECT_EQ(cells(4, 14, 20), blanks(20)) << "the form is blank after the save";
+  }
+}
+
+TEST_F(SaveAfterAnotherCopyTest, FollowsTheSlotRepairGaveTheRecord) {
+  // Record 14 shares slot 5 with record 12, as a damaged data base may; repair gives 14, the higher
+  // number, a copy of its own while 14 is on the form.
+  std::string idx = bytes("RECORD.IDX");
+  idx.resize(14 * 2, '\0');
+  idx.replace(13 * 2, 2, index_bytes({5}));
+  write_file("RECORD.IDX", idx);
+  write_file("C.IDX", index_bytes({5, 9, 5, 12, 14}));
+  edit(1, 14, "LEARJET 35");
+  meanwhile([&] { store::repair_data_base(dir.string() + "/"); });
+  fkey(1);
+  type("\x1B");
+  editor::work_with_records(ctx, st, es);
+
+  EXPECT_EQ(problems(), std::vector<std::string>{});
+  EXPECT_EQ(name_of(14), "LEARJET 35");
+  EXPECT_EQ(name_of(12), "CITATION") << "the record that kept the slot is untouched";
+  EXPECT_EQ(entries("RECORD.IDX").at(13), 7) << "14 lives in the slot repair gave it";
+  EXPECT_EQ(bytes("AIRCRAFT.DAT").size(), 7u * store::record_length) << "no slot added";
+  EXPECT_EQ(listed("L.IDX"), (std::vector<int>{2, 14}));
+  EXPECT_EQ(listed("C.IDX"), (std::vector<int>{4, 9, 5, 12}));
+  EXPECT_EQ(notices(), std::vector<std::string>{});
+}
+
+TEST_F(SaveAfterAnotherCopyTest, AJournalLeftRefusesTheSaveAndKeepsTheRecordOnTheForm) {
+  const std::string journal(store::import_journal_name);
+  struct Case {
+    const char* what;
+    int command;
+    int number;
+  };
+  for (const Case& k : {Case{"a save", 1, 5}, Case{"an add", 2, 7}}) {
+    SCOPED_TRACE(k.what);
+    fresh_data_base();
+    std::map<std::string, std::string> at_refusal, after_refusal;
+    edit(k.command, k.number, "BARON 58");
+    meanwhile([&] {
+      write_file(journal, "an import cut off");
+      at_refusal = snapshot();
+    });
+    fkey(1);  // refused
+    const int after = scripted;
+    meanwhile([&] {
+      after_refusal = snapshot();
+      std::filesystem::remove(file(journal));  // as repair finishes the import
+    });
+    fkey(1);  // saved now
+    type("\x1B");
+    editor::work_with_records(ctx, st, es);
+
+    EXPECT_EQ(after_refusal, at_refusal) << "nothing written";
+    EXPECT_EQ(notices(), std::vector<std::string>{on_border(" Run REPAIR first ")});
+    const console::Screen& s = backend.screen_at.at(static_cast<std::size_t>(after));
+    EXPECT_TRUE(window_showing(s)) << "the end-of-edit window stays";
+    EXPECT_EQ(screen_cells(s, 4, 14, 20), padded("BARON 58", 20)) << "the record stays on the form";
+    EXPECT_EQ(name_of(k.number), "BARON 58") << "saved once the journal is gone";
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(SaveAfterAnotherCopyTest, AnAddWithNoNumberLeftStaysInTheWindow) {
+  // Every number but 7 holds a record; another copy then adds 7.
+  std::vector<Rec> all;
+  for (int n = store::first_record_number; n <= store::last_record_number; ++n)
+    if (n != 7) all.push_back({n, {{1, "SPARE " + std::to_string(n)}}});
+  make_data_base(all);
+  std::map<std::string, std::string> after_other;
+  edit(2, 7, "BARON 58");
+  meanwhile([&] {
+    other_adds(7, "MOONEY M20");
+    after_other = snapshot();
+  });
+  fkey(1);
+  const int after = scripted;
+  type("\x1B");  // given up
+  type("\x1B");
+  editor::work_with_records(ctx, st, es);
+
+  EXPECT_EQ(notices(), std::vector<std::string>{on_border(" No free record number ")});
+  EXPECT_TRUE(window_showing(backend.screen_at.at(static_cast<std::size_t>(after))));
+  EXPECT_EQ(snapshot(), after_other) << "nothing written";
+  EXPECT_EQ(name_of(7), "MOONEY M20");
 }
 
 }  // namespace

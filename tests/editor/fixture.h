@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,18 +32,27 @@ inline int open_descriptors() {
 // turns a marker step of the script into a change of the lock flags.
 class RecordingBackend : public console::HeadlessBackend {
  public:
-  static constexpr uint8_t lock_marker = 0xFE;
+  static constexpr uint8_t lock_marker = 0xFE, meanwhile_marker = 0xFD;
   const console::Console* con = nullptr;
-  std::deque<uint8_t> lock_changes;            // flags for each marker, in order
-  std::vector<std::pair<int, int>> cursor_at;  // (row, column) when each key was taken
-  std::vector<std::string> indicator_at;       // row 25, columns 73..79 when each key was taken
-  std::vector<console::Screen> screen_at;      // the whole screen when each key was taken
-  std::vector<int> descriptors_at;             // descriptors the process held open when each key was taken
+  std::deque<uint8_t> lock_changes;             // flags for each marker, in order
+  std::deque<std::function<void()>> meanwhile;  // what another copy does at each meanwhile marker
+  std::vector<std::string> notices_at_pause;    // row 23, columns 29..53, at every pause
+  std::vector<std::pair<int, int>> cursor_at;   // (row, column) when each key was taken
+  std::vector<std::string> indicator_at;        // row 25, columns 73..79 when each key was taken
+  std::vector<console::Screen> screen_at;       // the whole screen when each key was taken
+  std::vector<int> descriptors_at;              // descriptors the process held open when each key was taken
 
   bool wait_input(std::deque<console::RawKey>& queue, double timeout_seconds) override {
     for (;;) {
       const std::size_t before = queue.size();
       bool got = HeadlessBackend::wait_input(queue, timeout_seconds);
+      if (queue.size() > before && queue.back() == console::RawKey{0, meanwhile_marker}) {
+        queue.pop_back();
+        const std::function<void()> step = std::move(meanwhile.front());
+        meanwhile.pop_front();
+        step();
+        continue;
+      }
       if (queue.size() > before && queue.back() == console::RawKey{0, lock_marker}) {
         queue.pop_back();
         flags = lock_changes.front();
@@ -60,6 +70,10 @@ class RecordingBackend : public console::HeadlessBackend {
       }
       return got;
     }
+  }
+  void idle(std::deque<console::RawKey>& queue, double seconds) override {
+    notices_at_pause.push_back(console::cells_text(*con, 23, 29, 25));
+    HeadlessBackend::idle(queue, seconds);
   }
 };
 
@@ -156,6 +170,12 @@ class EditorTest : public ::testing::Test {
     ++scripted;
     backend.pause(0.01);
     backend.fkey(n);
+  }
+  // What another copy of the program does to the files before the next key comes.
+  void meanwhile(std::function<void()> step) {
+    backend.pause(0.01);
+    backend.key(0, RecordingBackend::meanwhile_marker);
+    backend.meanwhile.push_back(std::move(step));
   }
   void lock(uint8_t flags) {
     backend.pause(0.01);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/fixture.h"
+#include "store/import_journal.h"
 
 namespace editor_test {
 namespace {
@@ -207,6 +208,19 @@ TEST_F(WorkWithTest, DeleteAnsweredNoWritesNothing) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(backend.bells, 1);
   EXPECT_EQ(cells(4, 14, 20), blanks(20)) << "the form is blank whatever the answer";
+}
+
+TEST_F(WorkWithTest, DeleteIsRefusedWhileAnImportJournalIsLeft) {
+  write_file(std::string(store::import_journal_name), "an import cut off");
+  const auto before = snapshot();
+  fkey(3);
+  type("5\r");
+  type("Y");
+  type("\x1B");
+  run();
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(backend.notices_at_pause,
+            std::vector<std::string>{std::string(3, '\xCD') + " Run REPAIR first " + std::string(4, '\xCD')});
 }
 
 TEST_F(WorkWithTest, DeleteIndexChanges) {
