@@ -25,7 +25,7 @@ bool needs_quotes(std::string_view field) {
 }  // namespace
 
 std::size_t TextBytes::read(char* buffer, std::size_t n) {
-  n = std::min(n, text_.size());
+  n = std::min({n, piece_, text_.size()});
   std::memcpy(buffer, text_.data(), n);
   text_.remove_prefix(n);
   return n;

@@ -3,6 +3,7 @@
 // too), a field in double quotes may hold commas, line ends and doubled quotes. The reader takes its
 // text a piece at a time, so that what it holds does not grow with the input.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,14 +34,15 @@ class InputBytes {
   virtual std::size_t read(char* buffer, std::size_t n) = 0;
 };
 
-// The bytes of a text in memory.
+// The bytes of a text in memory, at most `piece` bytes a read (as a pipe may give them).
 class TextBytes : public InputBytes {
  public:
-  explicit TextBytes(std::string_view text) : text_(text) {}
+  explicit TextBytes(std::string_view text, std::size_t piece = SIZE_MAX) : text_(text), piece_(piece) {}
   std::size_t read(char* buffer, std::size_t n) override;
 
  private:
   std::string_view text_;
+  std::size_t piece_;
 };
 
 // An input read ahead by a few bytes, with the position of the next byte. Holds one piece of the

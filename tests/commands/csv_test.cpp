@@ -5,27 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// A text given at most `piece` bytes a read, as a pipe may give it.
-class PieceBytes : public commands::InputBytes {
- public:
-  PieceBytes(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
-  std::size_t read(char* buffer, std::size_t n) override {
-    n = std::min({n, piece_, text_.size()});
-    std::memcpy(buffer, text_.data(), n);
-    text_.remove_prefix(n);
-    return n;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t piece_;
-};
 
 struct CsvText {
   std::vector<commands::CsvRow> rows;
@@ -33,7 +16,7 @@ struct CsvText {
 };
 
 CsvText read_all(std::string_view text, std::size_t piece = 1 << 20) {
-  PieceBytes bytes(text, piece);
+  commands::TextBytes bytes(text, piece);
   commands::ByteStream in(bytes);
   commands::CsvReader reader(in);
   CsvText out;
