@@ -46,6 +46,10 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos)
 // The offset of the first byte of a text that is not UTF-8, if there is one.
 std::optional<std::size_t> first_not_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const std::size_t at = pos;
     if (!next_code_point(text, pos)) return at;
   }
@@ -393,6 +397,8 @@ void read_csv_rows(ByteStream& in, RowChecker& checker) {
 // text of the last number or literal, which the parser's events do not give. A token longer than
 // a field may hold ends the text, so that the parser never holds more.
 class JsonScanner {
+  static bool is_json_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
  public:
   explicit JsonScanner(ByteStream& in) : in_(in) {}
   bool at_end() { return too_long_ || in_.at_end(); }
@@ -414,9 +420,11 @@ class JsonScanner {
       in_word_ = false;
       string_at_ = token_at_ = at;
       token_bytes_ = 1;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    } else if (is_json_blank(c)) {
       in_word_ = false;
       token_bytes_ = 0;
+      // The parser keeps the bytes it reads between two tokens: a run of blanks is given as one.
+      while (!in_.at_end() && is_json_blank(in_.peek())) in_.take();
     } else if (std::string_view("[]{},:").find(c) != std::string_view::npos) {
       in_word_ = false;
       token_bytes_ = 0;
@@ -551,6 +559,12 @@ class JsonRows : public nlohmann::json_sax<Json> {
   // An array or object that stands where a record or a value belongs is refused and read over up
   // to its end.
   bool read_over(TextPosition at) {
+    // The parser keeps a mark for every open array or object.
+    constexpr int deepest = 64;
+    if (skip_ == deepest) {
+      checker_.refuse(at, "arrays or objects nested more than " + std::to_string(deepest) + " deep");
+      return false;
+    }
     if (skip_ == 0) {
       if (depth_ == 2) {
         checker_.value({key_, InputValue::Kind::other, {}, false, at});
@@ -622,6 +636,12 @@ StoredValue stored_value(std::string_view utf8, int width) {
   const auto& codes = cp437_codes();
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // Code page 437 holds printable ASCII as itself.
+    if (const auto b = static_cast<unsigned char>(utf8[pos]); b >= 0x20 && b < 0x7F) {
+      v.bytes += static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+      ++pos;
+      continue;
+    }
     const std::optional<char32_t> cp = next_code_point(utf8, pos);
     if (!cp) {
       v.refusal = "not valid UTF-8";

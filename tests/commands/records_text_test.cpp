@@ -268,6 +268,30 @@ TEST(ReadImport, QuotesEveryByteOfTheInputVisibly) {
   }
 }
 
+TEST(ReadImport, RefusesWhatIsLongerOrDeeperThanItHolds) {
+  const std::string longer(commands::max_field_bytes + 1, 'x');
+  struct Case {
+    Format format;
+    std::string input;
+    std::vector<std::string> refusals;
+  };
+  const Case cases[] = {
+      {Format::csv,
+       "aircraft\r\n" + longer + "\r\n",
+       {"2:1 aircraft: more than 65536 bytes, the field holds 20"}},
+      {Format::json, "[{\"aircraft\": \"" + longer + "\"}]", {"1:15 a value of more than 65536 bytes"}},
+      {Format::json,
+       "[" + std::string(100, '['),
+       {"1:2 a record must be a JSON object", "1:66 arrays or objects nested more than 64 deep"}},
+      // A long run of blanks is read over, and the places after it are kept.
+      {Format::json, "[\n" + std::string(100000, ' ') + "{\"x\": 1}]", {"2:100007 \"x\": unknown column"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 40));
+    EXPECT_EQ(refusals(commands::read_import(c.input, c.format, none_in_use)), c.refusals);
+  }
+}
+
 TEST(ExportText, WritesTheHeaderAndOneRowARecordInBothFormats) {
   store::NumberedRecord r;
   r.number = 7;
