@@ -1,10 +1,12 @@
 // The import reader on any text, CSV or JSON, and what it accepts carried through the store.
 //
-// Input: one byte whose lowest bit chooses the format (0 CSV, 1 JSON), then the text.
+// Input: one byte whose lowest bit chooses the format (0 CSV, 1 JSON) and whose other bits the size
+// of the pieces the text is read in (1..128 bytes), then the text.
 //
-// Checked: the reader ends on every text (no crash, no hang), and every refusal names a line. A text
-// it accepts gives values the form could have stored (no longer than the field, no a..z, no blank
-// or control code at either end). Those records are then added for real to an empty data base in a
+// Checked: the reader ends on every text (no crash, no hang), every refusal names a line, and the
+// text read in pieces gives what it gives read at once (no problem, place or record depends on where
+// a read ends). A text it accepts gives values the form could have stored (no longer than the field,
+// no a..z, no NUL, no blank at either end). Those records are then added for real to an empty data base in a
 // scratch directory; the data base read back holds exactly them, and its export in the same format,
 // read again, gives the same numbers and values.
 #include <algorithm>
@@ -37,14 +39,23 @@ bool none_in_use(int) {
   return false;
 }
 
+bool same_refusals(const commands::ImportedRows& a, const commands::ImportedRows& b) {
+  if (a.refusals.size() != b.refusals.size() || a.unlisted_refusals != b.unlisted_refusals) return false;
+  for (std::size_t i = 0; i < a.refusals.size(); ++i) {
+    const commands::Refusal &x = a.refusals[i], &y = b.refusals[i];
+    if (x.what != y.what || x.at.line != y.at.line || x.at.column != y.at.column) return false;
+  }
+  return true;
+}
+
+// Codes 1..31 and 127 come from the symbols an export writes for them, and are no blanks.
 bool form_could_store(const std::string& value, int width) {
   if (static_cast<int>(value.size()) > width) return false;
   for (char c : value) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || b < 32 || b == 127) return false;
+    if ((b >= 'a' && b <= 'z') || b == 0) return false;
   }
-  return value.empty() ||
-         (static_cast<unsigned char>(value.front()) > 32 && static_cast<unsigned char>(value.back()) > 32);
+  return value.empty() || (value.front() != ' ' && value.back() != ' ');
 }
 
 std::string padded(std::string s, int width) {
@@ -57,11 +68,21 @@ std::string padded(std::string s, int width) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const fuzz::ScratchDirectory dir;
   fuzz::Input in(data, size);
-  const commands::Format format = (in.byte() & 1) != 0 ? commands::Format::json : commands::Format::csv;
+  const uint8_t choice = in.byte();
+  const commands::Format format = (choice & 1) != 0 ? commands::Format::json : commands::Format::csv;
   const std::string_view text = in.rest();
 
   commands::ImportedRows rows = commands::read_import(text, format, none_in_use);
   for (const commands::Refusal& r : rows.refusals) fuzz::require(r.at.line >= 1, "a refusal names its line");
+  commands::TextBytes pieces(text, 1 + (choice >> 1));
+  const commands::ImportedRows in_pieces = commands::read_import(pieces, format, none_in_use);
+  fuzz::require(same_refusals(in_pieces, rows), "the same problems at the same places, read in pieces");
+  fuzz::require(in_pieces.empty_rows == rows.empty_rows && in_pieces.lines == rows.lines,
+                "the same rows, read in pieces");
+  for (std::size_t i = 0; i < rows.records.size(); ++i)
+    fuzz::require(in_pieces.records[i].number == rows.records[i].number &&
+                      in_pieces.records[i].record.fields == rows.records[i].record.fields,
+                  "the same records, read in pieces");
   if (!rows.refusals.empty()) return 0;
   fuzz::require(rows.records.size() == rows.lines.size(), "every record has its line");
   for (const store::NumberedRecord& r : rows.records)

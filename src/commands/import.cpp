@@ -1,12 +1,17 @@
 // import: records from CSV or JSON, all checked before any is written, then added at once under the
-// directory lock.
+// directory lock. The input is read a piece at a time, so that an import of any length holds no more
+// than the records a data base can take.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <ostream>
 
 #include "commands/commands.h"
 #include "commands/data_base.h"
 #include "commands/messages.h"
 #include "commands/records_text.h"
-#include "console/host_files.h"
+#include "console/error.h"
+#include "console/host_io.h"
 #include "store/batch.h"
 
 namespace commands {
@@ -14,12 +19,62 @@ namespace commands {
 namespace {
 
 constexpr const char* standard_input_name = "standard input";
+constexpr int standard_input = 0;
 
-int report_refusals(std::ostream& err, const std::string& name, const std::vector<Refusal>& refusals) {
+// The input file as the reader takes it, through the host file layer.
+class FileBytes : public InputBytes {
+ public:
+  explicit FileBytes(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~FileBytes() override {
+    if (owned_) console::host_io().close(fd_);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  std::size_t read(char* buffer, std::size_t n) override {
+    const int64_t r = console::host_io().read(fd_, buffer, n);
+    if (r < 0) console::report_error(console::err::device_io);
+    return static_cast<std::size_t>(r);
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+// The words for a failed open of FILE (a link is followed; /dev/fd/N and /dev/stdin are opened as
+// the files they stand for).
+std::string open_failure(int e) {
+  namespace err = console::err;
+  switch (e) {
+    case ENOENT:
+      return error_text(err::file_not_found);
+    case ENOTDIR:
+      return error_text(err::path_not_found);
+    case ELOOP:
+      return "too many levels of symbolic links";
+    case EACCES:
+    case EPERM:
+      return error_text(err::permission_denied);
+    case EMFILE:
+    case ENFILE:
+      return error_text(err::too_many_files);
+    case ENAMETOOLONG:
+      return error_text(err::bad_file_name);
+    default:
+      return error_text(err::device_io);
+  }
+}
+
+std::string counted(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int report_refusals(std::ostream& err, const std::string& name, const std::vector<Refusal>& refusals,
+                    long unlisted) {
   for (const Refusal& r : refusals) report_at(err, name, r.at.line, r.at.column, r.what);
-  report(err, name,
-         "nothing imported (" + std::to_string(refusals.size()) +
-             (refusals.size() == 1 ? " problem)" : " problems)"));
+  if (unlisted > 0) report(err, name, "... and " + counted(unlisted, "more problem", "more problems"));
+  const long problems = static_cast<long>(refusals.size()) + unlisted;
+  report(err, name, "nothing imported (" + counted(problems, "problem)", "problems)"));
   return exit_failed;
 }
 
@@ -29,28 +84,34 @@ int run_import(const std::string& dir, const std::string& format, const std::str
                std::ostream& err) {
   const std::optional<Format> f = format_named(format);
   if (!f) {
-    report(err, format, "unknown format (csv or json)");
+    report(err, visible(format), "unknown format (csv or json)");
     return exit_usage;
   }
   const bool from_stdin = input == "-";
-  const std::string name = from_stdin ? standard_input_name : input;
-  std::optional<std::string> text;
-  try {
-    text = console::read_host_file(from_stdin ? "/dev/stdin" : input);
-  } catch (const console::Error& e) {
-    report(err, name, error_text(e.number));
+  const std::string name = from_stdin ? standard_input_name : visible(input);
+  const int fd = from_stdin ? standard_input : console::host_io().open(input, O_RDONLY, 0);
+  if (fd < 0) {
+    report(err, name, open_failure(-fd));
     return exit_failed;
   }
-  if (!text) {
-    report(err, name, error_text(console::err::file_not_found));
+  FileBytes bytes(fd, !from_stdin);
+  if (console::HostStat st;
+      console::host_io().fstat(fd, st) == 0 && st.type == console::HostFileType::directory) {
+    report(err, name, "is a directory");
     return exit_failed;
   }
 
   const std::optional<DataBaseBytes> files = read_data_base(dir, err);
   if (!files) return exit_failed;
   const auto in_use = [&](int n) { return store::record_index_entry(files->record_index, n) != 0; };
-  ImportedRows rows = read_import(*text, *f, in_use);
-  if (!rows.refusals.empty()) return report_refusals(err, name, rows.refusals);
+  ImportedRows rows;
+  try {
+    rows = read_import(bytes, *f, in_use);
+  } catch (const console::Error& e) {
+    report(err, name, error_text(e.number));
+    return exit_failed;
+  }
+  if (!rows.refusals.empty()) return report_refusals(err, name, rows.refusals, rows.unlisted_refusals);
 
   // The numbers are chosen, and the given ones checked again, under the lock: another program may
   // have added records since the check above.
@@ -73,9 +134,13 @@ int run_import(const std::string& dir, const std::string& format, const std::str
                       n != 0 ? "number: record " + std::to_string(n) + " was added meanwhile"
                              : "number: no free record number is left for this record"});
     }
-    return report_refusals(err, name, late);
+    const long unlisted = static_cast<long>(late.size()) - static_cast<long>(listed_refusals);
+    if (unlisted > 0) late.resize(listed_refusals);
+    return report_refusals(err, name, late, std::max(unlisted, 0L));
   }
-  out << "imported " << rows.records.size() << " records\n";
+  out << "imported " << counted(static_cast<long>(rows.records.size()), "record", "records");
+  if (rows.empty_rows > 0) out << ", skipped " << counted(rows.empty_rows, "empty row", "empty rows");
+  out << '\n';
   return exit_done;
 }
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 struct ProgramRun {
   int status = -1;
   std::string out, err;
+  long peak_kib = 0;  // the most resident memory the program held
 };
 
 inline std::string read_file(const fs::path& p) {
@@ -73,14 +75,17 @@ inline pid_t spawn_program(const std::vector<std::string>& args, posix_spawn_fil
   return pid;
 }
 
-// The program started in `cwd` with `input` on standard input; wait() gives what it left.
+// The program started in `cwd` with `input` on standard input (and, when it is given, descriptor
+// `fd_3` of this process as its descriptor 3); wait() gives what it left.
 class StartedProgram {
  public:
-  StartedProgram(const fs::path& cwd, const std::vector<std::string>& args, const std::string& input = "") {
+  StartedProgram(const fs::path& cwd, const std::vector<std::string>& args, const std::string& input = "",
+                 int fd_3 = -1) {
     write_file(io_.path / "in", input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, (io_.path / "in").c_str(), O_RDONLY, 0);
+    if (fd_3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd_3, 3);
     posix_spawn_file_actions_addopen(&actions, 1, (io_.path / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, (io_.path / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -98,11 +103,13 @@ class StartedProgram {
 
   ProgramRun wait() {
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     pid_ = -1;
     ProgramRun r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peak_kib = usage.ru_maxrss;
     r.out = read_file(io_.path / "out");
     r.err = read_file(io_.path / "err");
     return r;

@@ -146,9 +146,35 @@ TEST_F(ProgramTest, InstallMakesTheMissingFoldersOfTheParametersDirectory) {
   EXPECT_FALSE(fs::exists(scratch.path / "NONE"));
 }
 
+// Old data files hold codes the form cannot type (1..31, 127), at either end of a value too; an
+// export writes a symbol for each. Only a..z are left out: an import stores them in upper case, as
+// the form does.
+std::map<int, std::vector<std::string>> every_code() {
+  std::string codes;
+  for (int c = 1; c < 256; ++c)
+    if (c < 'a' || c > 'z') codes += static_cast<char>(c);
+  std::map<int, std::vector<std::string>> records;
+  int n = 100;
+  for (std::size_t i = 0; i < codes.size(); i += 48, ++n) {
+    records[n].assign(store::field_count, "");
+    records[n][0] = "CODES " + std::to_string(i);
+    records[n][18] = codes.substr(i, 48);
+  }
+  records[n] = {
+      "\x01"
+      "ACE\x1F"};
+  records[n].resize(store::field_count);
+  records[n][19] =
+      "\x7F"
+      "X \x10";
+  return records;
+}
+
 TEST_F(ProgramTest, AnExportImportedIntoAnEmptyDataBaseGivesTheSameFiles) {
   write_empty_data_base(db);
-  add_through_the_form(db, fleet);
+  std::map<int, std::vector<std::string>> records = every_code();
+  records.insert(fleet.begin(), fleet.end());
+  add_through_the_form(db, records);
   for (const char* format : {"csv", "json"}) {
     SCOPED_TRACE(format);
     const ProgramRun exported = run({"export", "--dir", db.string(), "--format", format});
@@ -158,7 +184,7 @@ TEST_F(ProgramTest, AnExportImportedIntoAnEmptyDataBaseGivesTheSameFiles) {
     const ProgramRun imported =
         run({"import", "--dir", copy.string(), "--format", format, "-"}, exported.out);
     EXPECT_EQ(imported.status, 0) << imported.err;
-    EXPECT_EQ(imported.out, "imported 5 records\n");
+    EXPECT_EQ(imported.out, "imported " + std::to_string(records.size()) + " records\n");
     EXPECT_EQ(files_of(copy), files_of(db));
   }
 }

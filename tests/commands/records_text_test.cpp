@@ -29,7 +29,8 @@ TEST(StoredValue, StoresWhatTheFormStoresAndRefusesTheRest) {
       {"a\r\nb", 9, "", "control character U+000D"},
       {"\xC2\x85", 5, "", "control character U+0085"},
       {"€", 5, "", "U+20AC is not a character of code page 437"},
-      {"☺", 5, "", "U+263A is not a character"},  // a glyph of a control code
+      {"☺x♥", 5, "\x01X\x03", ""},                // the symbols an export writes for control codes
+      {" ☺ ⌂ ", 5, "\x01 \x7F", ""},              // blanks trimmed, the symbols kept
       {"β", 5, "", "U+03B2 is not a character"},  // no look-alike for sharp s
       {"\xFF", 5, "", "not valid UTF-8"},
       {"\xC0\xAF", 5, "", "not valid UTF-8"},  // overlong
@@ -47,18 +48,22 @@ TEST(StoredValue, StoresWhatTheFormStoresAndRefusesTheRest) {
   }
 }
 
-TEST(ExportedValue, DropsTrailingBlanksAndGivesUtf8) {
+TEST(ExportedValue, DropsTrailingBlanksAndGivesUtf8ThatImportsAsTheSameCodes) {
   EXPECT_EQ(commands::exported_value("  M\x9ALLER   "), "  MÜLLER");
   EXPECT_EQ(commands::exported_value("     "), "");
   EXPECT_EQ(commands::exported_value(std::string("A\0B", 3)), "A B");
-  // Every code that import takes back comes back as itself.
-  for (int code = 32; code < 256; ++code) {
-    if (code == 127) continue;
+  EXPECT_EQ(commands::exported_value("\x01\x15\x1E\x7F"), "☺§▲⌂");
+  // Every code but the blank comes back as itself, in a value and alone (at both of its ends); a..z
+  // come back in upper case, as the form stores them.
+  for (int code = 1; code < 256; ++code) {
+    if (code == ' ') continue;
+    const auto b = static_cast<char>(code >= 'a' && code <= 'z' ? code - 32 : code);
     const std::string byte(1, static_cast<char>(code));
-    const commands::StoredValue v = commands::stored_value(commands::exported_value("X" + byte), 2);
-    const std::string expected =
-        code >= 'a' && code <= 'z' ? "X" + std::string(1, static_cast<char>(code - 32)) : "X" + byte;
-    EXPECT_EQ(v.bytes, code == 32 ? "X" : expected) << code;
+    for (const std::string& stored : {"X" + byte + "X", byte}) {
+      const commands::StoredValue v = commands::stored_value(commands::exported_value(stored), 3);
+      EXPECT_EQ(v.refusal, "") << code;
+      EXPECT_EQ(v.bytes, stored.size() == 1 ? std::string(1, b) : "X" + std::string(1, b) + "X") << code;
+    }
   }
 }
 
@@ -112,44 +117,179 @@ TEST(ReadImport, RefusesAHeaderWithUnknownOrRepeatedColumns) {
                                 "1:18 aircraft: the column is named twice"}));
 }
 
-TEST(ReadImport, RefusesRowsWithoutNumbersWhenNoneIsFree) {
-  const auto in_use = [](int n) { return n != 7 && n != 8; };
-  const auto rows =
-      commands::read_import("aircraft,number\r\na,\r\nb,8\r\nc,\r\nd,\r\n", Format::csv, in_use);
-  EXPECT_EQ(refusals(rows),
-            (std::vector<std::string>{"4:0 number: no free record number is left for this record",
-                                      "5:0 number: no free record number is left for this record"}));
+TEST(ReadImport, MoreRecordsThanFreeNumbersIsOneProblemAndARefusedRerunOneARow) {
+  const auto two_free = [](int n) { return n != 7 && n != 8; };
+  EXPECT_EQ(
+      refusals(commands::read_import("aircraft,number\r\na,\r\nb,8\r\nc,\r\nd,\r\n", Format::csv, two_free)),
+      (std::vector<std::string>{"4:0 number: no free record number is left for this record and the 1 "
+                                "after it (4 records to add, 2 numbers free)"}));
+  // Rows whose numbers are refused need no other: each says only that.
+  const auto full = [](int) { return true; };
+  EXPECT_EQ(refusals(commands::read_import("number,aircraft\r\n7,a\r\n8,b\r\n", Format::csv, full)),
+            (std::vector<std::string>{"2:1 number: record 7 is in use in the data base",
+                                      "3:1 number: record 8 is in use in the data base"}));
+  // However long the input, it keeps no more records than the data base has free numbers, and lists
+  // no more than a screenful of problems.
+  std::string csv = "aircraft,year\r\n";
+  for (int i = 0; i < 12000; ++i) csv += "plane," + std::string(i < 150 ? "19700" : "1970") + "\r\n";
+  const auto rows = commands::read_import(csv, Format::csv, none_in_use);
+  EXPECT_EQ(rows.records.size(), 9998u);
+  EXPECT_EQ(rows.refusals.size(), commands::listed_refusals);
+  EXPECT_EQ(rows.problems(), 151);
+  EXPECT_EQ(refusals(rows).back(),
+            "10000:0 number: no free record number is left for this record and the 2001 after it (12000 "
+            "records to add, 9998 numbers free)");
 }
 
-TEST(ReadImport, ReadsJsonAndRefusesWhatIsNoStringWhereItStands) {
-  const auto good = commands::read_import(
-      "\xEF\xBB\xBF[{\"number\": 12, \"aircraft\": \"Zlin\"},\n {\"model\": \"z\", \"number\": null}]",
-      Format::json, none_in_use);
-  EXPECT_TRUE(good.refusals.empty());
-  ASSERT_EQ(good.records.size(), 2u);
-  EXPECT_EQ(good.records[0].number, 12);
-  EXPECT_EQ(good.records[0].record.fields[0], "ZLIN");
-  EXPECT_EQ(good.records[1].number, 0);
-  EXPECT_EQ(good.lines, (std::vector<long>{1, 2}));
+TEST(ReadImport, ReadsRecordNumbersAlikeWhateverTheirLeadingZeros) {
+  const auto rows = commands::read_import(
+      "number,aircraft\r\n0007,a\r\n00008,b\r\n000000000009,c\r\n 0 ,d\r\n000010000,e\r\n07,f\r\n",
+      Format::csv, none_in_use);
+  EXPECT_EQ(refusals(rows), (std::vector<std::string>{"5:1 number: 0 is not a record number (2..9999)",
+                                                      "6:1 number: 10000 is not a record number (2..9999)",
+                                                      "7:1 number: 7 is given twice (first on line 2)"}));
+  ASSERT_GE(rows.records.size(), 3u);
+  EXPECT_EQ(rows.records[0].number, 7);
+  EXPECT_EQ(rows.records[1].number, 8);
+  EXPECT_EQ(rows.records[2].number, 9);
+}
 
-  const std::string bad =
-      "[{\"aircraft\": 5, \"engines\": [\"2\"], \"number\": 3.5},\n"
-      " \"text\", {\"model\": {\"a\": [1]}, \"year\": \"\\u0007\", \"size\": \"x\"},\n"
-      " {\"number\": \"44\", \"number\": 45}]";
-  EXPECT_EQ(refusals(commands::read_import(bad, Format::json, none_in_use)),
-            (std::vector<std::string>{
-                "1:15 aircraft: the value must be a string", "1:29 engines: the value must be a string",
-                "1:46 number: not a record number", "2:2 a record must be a JSON object",
-                "2:20 model: the value must be a string", "2:40 year: control character U+0007",
-                "2:58 \"size\": unknown column", "3:29 number: the column is given twice"}));
-  for (const char* not_rows : {"{\"aircraft\": \"x\"}", "7", "[1, 2"}) {
-    SCOPED_TRACE(not_rows);
-    EXPECT_FALSE(commands::read_import(not_rows, Format::json, none_in_use).refusals.empty());
+TEST(ReadImport, SkipsAndCountsRowsWhoseFieldsAreAllEmpty) {
+  const auto csv =
+      commands::read_import("aircraft,number\r\na,\r\n,\r\n  , \r\n,,,\r\nb,\r\n", Format::csv, none_in_use);
+  EXPECT_TRUE(csv.refusals.empty());
+  EXPECT_EQ(csv.records.size(), 2u);
+  EXPECT_EQ(csv.lines, (std::vector<long>{2, 6}));
+  EXPECT_EQ(csv.empty_rows, 3);
+  const auto json = commands::read_import(
+      "[{}, {\"aircraft\": \"\", \"number\": null}, {\"model\": \"x\"}, {\"colour\": \"\"}]", Format::json,
+      none_in_use);
+  EXPECT_EQ(refusals(json), (std::vector<std::string>{"1:67 \"colour\": unknown column"}));
+  EXPECT_EQ(json.empty_rows, 2);
+}
+
+TEST(ReadImport, TakesJsonNumbersAndLiteralsAsTheTextTheyAreWrittenAs) {
+  const auto rows = commands::read_import(
+      "[{\"number\": 12, \"engines\": 2, \"cruise\": 12.5, \"year\": 1e3, \"smoh\": -0, \"useful_cargo\": "
+      "true,"
+      " \"model\": false, \"avionics\": null, \"fuel_capacity\": 1E+2}]",
+      Format::json, none_in_use);
+  ASSERT_EQ(refusals(rows), std::vector<std::string>{});
+  ASSERT_EQ(rows.records.size(), 1u);
+  const auto& f = rows.records[0].record.fields;
+  EXPECT_EQ(rows.records[0].number, 12);
+  EXPECT_EQ(f[1], "2");
+  EXPECT_EQ(f[10], "12.5");
+  EXPECT_EQ(f[7], "1E3");  // stored as the form stores the text: a..z in upper case
+  EXPECT_EQ(f[5], "-0");
+  EXPECT_EQ(f[13], "TRUE");
+  EXPECT_EQ(f[2], "FALSE");
+  EXPECT_EQ(f[8], "");
+  EXPECT_EQ(f[9], "1E+2");
+  EXPECT_EQ(refusals(commands::read_import("[{\"number\": 7.0}, {\"number\": true}, {\"number\": 123456}]",
+                                           Format::json, none_in_use)),
+            (std::vector<std::string>{"1:13 number: not a record number", "1:30 number: not a record number",
+                                      "1:48 number: 123456 is not a record number (2..9999)"}));
+}
+
+TEST(ReadImport, AnInputThatIsNotUtf8IsOneProblemAtItsLine) {
+  const std::string utf16 = "1:1 line is not UTF-8 (the file looks like UTF-16; save it as UTF-8)";
+  struct Case {
+    Format format;
+    std::string input;
+    std::vector<std::string> refusals;
+  };
+  const Case cases[] = {
+      {Format::csv, std::string("\xFF\xFEn\0u\0m\0\r\0\n\0", 12), {utf16}},
+      {Format::csv, std::string("\xFE\xFF\0n\0u\0m", 8), {utf16}},
+      {Format::csv, std::string("a\0i\0r\0c\0r\0a\0f\0t\0\r\0\n\0x\0\r\0\n\0", 26), {utf16}},
+      {Format::json, std::string("\xFF\xFE[\0{\0}\0]\0", 10), {utf16}},
+      {Format::json, std::string("[\0{\0}\0]\0", 8), {utf16}},
+      // Latin-1: the header, or each row once, at its first byte that is not UTF-8.
+      {Format::csv,
+       "aircraft,mod\xE8le,year\r\nx,y,z\r\n",
+       {"1:13 line is not UTF-8 (byte \\xe8; save the file as UTF-8)"}},
+      {Format::csv,
+       "aircraft,model\r\nCaf\xE9,\"\"\"x\xE9\xE9\"\r\nok,ok\r\nb,\"x\r\n\xFC\"\r\n",
+       {"2:4 line is not UTF-8 (byte \\xe9; save the file as UTF-8)",
+        "5:1 line is not UTF-8 (byte \\xfc; save the file as UTF-8)"}},
+      {Format::csv,
+       "model\r\n\"\"\"x\xE9\"\r\n",
+       {"2:5 line is not UTF-8 (byte \\xe9; save the file as UTF-8)"}},
+      {Format::json,
+       "[{\"aircraft\": \"ok\"},\n {\"aircraft\": \"caf\xE9\"}]",
+       {"2:19 line is not UTF-8 (byte \\xe9; save the file as UTF-8)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(refusals(commands::read_import(c.input, c.format, none_in_use)), c.refusals);
   }
-  EXPECT_EQ(refusals(commands::read_import("[{\"aircraft\": \"x\" \"model\"}]", Format::json, none_in_use))
-                .at(0)
-                .substr(0, 21),
-            "1:19 JSON syntax erro");
+}
+
+TEST(ReadImport, SaysTheSeparatorMustBeACommaAndReadsOnAfterASyntaxError) {
+  EXPECT_EQ(refusals(commands::read_import("aircraft;model\r\nx;y\r\n", Format::csv, none_in_use)),
+            (std::vector<std::string>{
+                "1:1 the header is one column with \";\" in it: the separator must be a comma"}));
+  EXPECT_EQ(refusals(commands::read_import("aircraft\tmodel\r\nx\ty\r\n", Format::csv, none_in_use)),
+            (std::vector<std::string>{
+                "1:1 the header is one column with \"\\x09\" in it: the separator must be a comma"}));
+  EXPECT_EQ(refusals(commands::read_import("aircraft,year\r\na\"b,1970\r\nc,19x\r\n\"d\"e,1\r\nf,toolong\r\n",
+                                           Format::csv, none_in_use)),
+            (std::vector<std::string>{"2:2 a double quote in a field that does not start with one",
+                                      "4:4 text after the closing double quote of a field",
+                                      "5:3 year: 7 characters, the field holds 4"}));
+}
+
+TEST(ReadImport, QuotesEveryByteOfTheInputVisibly) {
+  struct Case {
+    Format format;
+    std::string input;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {Format::csv, "aircraft,\x1b[2J\r\n", "1:10 \"\\x1b[2J\": unknown column"},
+      {Format::csv, std::string("aircraft,a\0b\x7f\r\n", 15), "1:10 \"a\\x00b\\x7f\": unknown column"},
+      {Format::csv,
+       "\"a\rb\",\xC2\x9B"
+       "1m\r\n",
+       "1:1 \"a\\x0db\": unknown column"},
+      {Format::json, "[{\"\\u001b[2J\": [1]}]", "1:16 \"\\x1b[2J\": unknown column"},
+      {Format::json, "[{\"\\u0000\\r\\u007f\": 1}]", "1:21 \"\\x00\\x0d\\x7f\": unknown column"},
+      {Format::json, "[\x1b[2J]",
+       "1:2 JSON syntax error while parsing value - invalid literal; last read: '[<U+001B>'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    const auto r = refusals(commands::read_import(c.input, c.format, none_in_use));
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0], c.refusal);
+    for (const std::string& what : r)
+      for (char ch : what) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << what;
+  }
+}
+
+TEST(ReadImport, RefusesWhatIsLongerOrDeeperThanItHolds) {
+  const std::string longer(commands::max_field_bytes + 1, 'x');
+  struct Case {
+    Format format;
+    std::string input;
+    std::vector<std::string> refusals;
+  };
+  const Case cases[] = {
+      {Format::csv,
+       "aircraft\r\n" + longer + "\r\n",
+       {"2:1 aircraft: more than 65536 bytes, the field holds 20"}},
+      {Format::json, "[{\"aircraft\": \"" + longer + "\"}]", {"1:15 a value of more than 65536 bytes"}},
+      {Format::json,
+       "[" + std::string(100, '['),
+       {"1:2 a record must be a JSON object", "1:66 arrays or objects nested more than 64 deep"}},
+      // A long run of blanks is read over, and the places after it are kept.
+      {Format::json, "[\n" + std::string(100000, ' ') + "{\"x\": 1}]", {"2:100007 \"x\": unknown column"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 40));
+    EXPECT_EQ(refusals(commands::read_import(c.input, c.format, none_in_use)), c.refusals);
+  }
 }
 
 TEST(ExportText, WritesTheHeaderAndOneRowARecordInBothFormats) {

@@ -1,0 +1,164 @@
+// The built program's import on real files: what FILE may be, what it says when done or refused, and
+// the memory it takes for an input of any length.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "program.h"
+
+namespace commands_test {
+namespace {
+
+// The program reading `piped` from the read end of a pipe as its descriptor 3: what a shell's
+// <(...) gives as /dev/fd/3.
+ProgramRun run_piped(const fs::path& cwd, const std::vector<std::string>& args, const std::string& piped) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  StartedProgram program(cwd, args, "", fds[0]);
+  close(fds[0]);
+  const bool whole = write(fds[1], piped.data(), piped.size()) == static_cast<ssize_t>(piped.size());
+  close(fds[1]);
+  EXPECT_TRUE(whole) << "the pipe took less than the input";
+  return program.wait();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class ImportTest : public testing::Test {
+ protected:
+  void SetUp() override { write_empty_data_base(db); }
+  ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
+    return run_program(scratch.path, args, input);
+  }
+  ProgramRun import_file(const std::string& file, const std::string& format = "csv") {
+    return run({"import", "--dir", db.string(), "--format", format, file});
+  }
+  Scratch scratch;
+  fs::path db = scratch.path / "db";
+};
+
+TEST_F(ImportTest, ReadsAFileThroughALinkADescriptorOrStandardInputAndRefusesADirectory) {
+  write_file(scratch.path / "rows.csv", "aircraft\r\nlinked\r\n");
+  fs::create_symlink("rows.csv", scratch.path / "link.csv");
+  const ProgramRun linked = import_file("link.csv");
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(linked.out, "imported 1 record\n");
+
+  for (const char* name : {"/dev/stdin", "-"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun r = run({"import", "--dir", db.string(), name}, "aircraft\r\nfrom stdin\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "imported 1 record\n");
+  }
+  const ProgramRun piped = run_piped(scratch.path, {"import", "--dir", db.string(), "/dev/fd/3"},
+                                     "aircraft\r\npiped one\r\npiped two\r\n");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "imported 2 records\n");
+
+  const auto before = files_of(db);
+  fs::create_directory(scratch.path / "folder");
+  const ProgramRun folder = import_file("folder");
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "velair-aircraft: folder: is a directory\n");
+  const ProgramRun missing = import_file("missing.csv");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "velair-aircraft: missing.csv: no such file\n");
+  EXPECT_EQ(files_of(db), before);
+
+  const ProgramRun back = run({"export", "--dir", db.string()});
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(back.out)) names.push_back(line.substr(0, line.find(',', 2)));
+  EXPECT_EQ(names, (std::vector<std::string>{"number", "2,LINKED", "3,FROM STDIN", "4,FROM STDIN",
+                                             "5,PIPED ONE", "6,PIPED TWO"}));
+}
+
+TEST_F(ImportTest, SaysWhatItDidAndARefusedRerunSaysOneThingARow) {
+  write_file(scratch.path / "rows.csv", "number,aircraft\r\n7,seven\r\n,\r\n8,eight\r\n,,\r\n0009,nine\r\n");
+  const ProgramRun first = import_file("rows.csv");
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "imported 3 records, skipped 2 empty rows\n");
+  write_file(scratch.path / "one.json", "[{\"aircraft\": \"one\", \"engines\": 2}, {}]");
+  EXPECT_EQ(import_file("one.json", "json").out, "imported 1 record, skipped 1 empty row\n");
+
+  const auto before = files_of(db);
+  const ProgramRun again = import_file("rows.csv");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(
+      lines_of(again.err),
+      (std::vector<std::string>{"velair-aircraft: rows.csv:2:1: number: record 7 is in use in the data base",
+                                "velair-aircraft: rows.csv:4:1: number: record 8 is in use in the data base",
+                                "velair-aircraft: rows.csv:6:1: number: record 9 is in use in the data base",
+                                "velair-aircraft: rows.csv: nothing imported (3 problems)"}));
+  EXPECT_EQ(files_of(db), before);
+}
+
+TEST_F(ImportTest, ListsAScreenfulOfProblemsThenCountsTheRestAndEchoesNoControlByte) {
+  std::string csv = "aircraft,engines\r\n";
+  for (int i = 0; i < 250; ++i) csv += "\x1b[2Jplane,12345\r\n";
+  csv += "x\r\n";
+  write_file(scratch.path / "rows.csv", csv);
+  const ProgramRun r = import_file("rows.csv");
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> lines = lines_of(r.err);
+  ASSERT_EQ(lines.size(), 102u) << r.err;
+  EXPECT_EQ(lines[0], "velair-aircraft: rows.csv:2:1: aircraft: control character U+001B");
+  EXPECT_EQ(lines[100], "velair-aircraft: rows.csv: ... and 401 more problems");
+  EXPECT_EQ(lines[101], "velair-aircraft: rows.csv: nothing imported (501 problems)");
+
+  write_file(scratch.path / "head.csv", std::string("aircraft,\x1b[2J,a\0\r\x7f\r\n", 20));
+  const ProgramRun head = import_file("head.csv");
+  EXPECT_EQ(head.err,
+            "velair-aircraft: head.csv:1:10: \"\\x1b[2J\": unknown column\n"
+            "velair-aircraft: head.csv:1:15: \"a\\x00\\x0d\\x7f\": unknown column\n"
+            "velair-aircraft: head.csv: nothing imported (2 problems)\n");
+}
+
+// The data base takes at most 9,998 records: an input of any length is read through, holding no
+// more than those, and what is past them is one problem.
+TEST_F(ImportTest, AnInputOfAnyLengthIsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory and time say nothing of the program's";
+#endif
+  constexpr long bound_kib = 64 * 1024;
+  struct Case {
+    const char* format;
+    int rows;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"csv", 600000,
+       "velair-aircraft: big.csv:10000: number: no free record number is left for this record and the 590001 "
+       "after it (600000 records to add, 9998 numbers free)"},
+      {"json", 250000,
+       "velair-aircraft: big.csv:10000:1: number: no free record number is left for this record and the "
+       "240001 after it (250000 records to add, 9998 numbers free)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::string text = c.format == std::string("csv") ? "aircraft,engines,model,year,user_notes\r\n" : "[";
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string n = std::to_string(1000000 + i);
+      text += c.format == std::string("csv")
+                  ? "CESSNA " + n + ",1,172,1970,ROW " + n + " OF THE TEST\r\n"
+                  : std::string(i == 0 ? "\n" : ",\n") + "{\"aircraft\":\"CESSNA " + n +
+                        "\",\"engines\":1,\"model\":\"172\",\"user_notes\":\"ROW " + n + "\"}";
+    }
+    if (c.format == std::string("json")) text += "\n]\n";
+    ASSERT_GT(text.size(), 20u << 20);
+    write_file(scratch.path / "big.csv", text);
+    const ProgramRun r = run({"import", "--dir", db.string(), "--format", c.format, "big.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
+                                   c.problem, "velair-aircraft: big.csv: nothing imported (1 problem)"}));
+    EXPECT_LE(r.peak_kib, bound_kib) << "for " << text.size() << " bytes of input";
+  }
+}
+
+}  // namespace
+}  // namespace commands_test
