@@ -14,11 +14,11 @@ int run_install(const std::string& dir, bool force, bool empty, std::ostream& ou
   try {
     r = store::make_data_base(dir, !empty, force);
   } catch (const console::Error& e) {
-    report(err, dir, error_text(e.number));
+    report(err, visible(dir), error_text(e.number));
     return exit_failed;
   }
   if (r.refused) {
-    report(err, dir, "holds a data base already (--force replaces it, after a backup)");
+    report(err, visible(dir), "holds a data base already (--force replaces it, after a backup)");
     return exit_failed;
   }
   if (!r.backup.empty()) out << "backup of the old files: " << r.backup << '\n';
