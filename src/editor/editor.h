@@ -71,11 +71,6 @@ void show_work_help(ui::Context& ctx);
 std::string ask_for_record(ui::Context& ctx, store::Store& st, EditorState& es);
 void restore_after_match_list(ui::Context& ctx, store::Store& st);
 
-// The delete's index changes: RECORD.IDX entry n becomes 0 and n leaves the letter index of the first
-// character c of the record's name (the last listed number takes its place). False, and nothing
-// written, while an import's journal is left.
-bool delete_from_indexes(ui::Context& ctx, int n, uint8_t c);
-
 // ---- the field editor ----
 FieldEditResult edit_field(ui::Context& ctx, EditorState& es, int row, int column, int width,
                            std::string_view initial_text);

@@ -1,7 +1,6 @@
 // The work-with loop: get, add and delete records on the form, the help text and the record prompt.
 #include "editor/editor.h"
 #include "editor/text.h"
-#include "store/import_journal.h"
 #include "ui/ui.h"
 
 namespace editor {
@@ -11,20 +10,6 @@ namespace {
 constexpr int key_escape = 27, key_f1 = 201, key_f2 = 202, key_f3 = 203;
 
 }  // namespace
-
-bool delete_from_indexes(ui::Context& ctx, int n, uint8_t c) {
-  store::ActionFiles files(ctx);
-  console::DirectoryLock lock(ctx.params.aircraft_path);
-  if (store::import_unfinished(ctx)) return false;
-  // The slot in AIRCRAFT.DAT keeps its bytes and is never handed out again; entry 1 stays as it is.
-  files.write_record_index_entry(n, 0);
-  files.flush();
-  // A number its letter's index does not list (the name was changed without the index following)
-  // leaves that index as it is: no other record may lose its entry.
-  store::remove_from_letter_index(files, c, n);
-  files.close();
-  return true;
-}
 
 void show_work_help(ui::Context& ctx) {
   auto& c = ctx.con;
@@ -134,9 +119,19 @@ void delete_record_command(ui::Context& ctx, store::Store& st, EditorState& es) 
     const ui::KeyPress key = ui::wait_key(c);
     if (key.key == "N" || key.key == "n" || key.code == key_escape) break;
     if (key.key == "Y" || key.key == "y") {
-      const std::string& name = st.record.fields[0];
-      if (!delete_from_indexes(ctx, es.record_number, name.empty() ? ' ' : static_cast<uint8_t>(name[0])))
-        show_form_notice(ctx, " Run REPAIR first ");
+      switch (store::delete_record(ctx, st, es.record_number)) {
+        case store::DeleteOutcome::import_unfinished:
+          show_form_notice(ctx, " Run REPAIR first ");
+          break;
+        case store::DeleteOutcome::already_deleted:
+          show_form_notice(ctx, " Was deleted meanwhile ");
+          break;
+        case store::DeleteOutcome::changed:
+          show_form_notice(ctx, " Changed: not deleted ");
+          break;
+        case store::DeleteOutcome::deleted:
+          break;
+      }
       break;
     }
     console::beep(c);

@@ -11,6 +11,8 @@
 // - the save of an edited record reads RECORD.IDX again under the lock and writes only the slot it
 //   names now, and only when that slot is the record loaded (the same slot, or repair's copy of it);
 //   otherwise it adds the record, so no other record is overwritten and the typed one is not lost;
+// - the delete, too, reads RECORD.IDX again under the lock and clears the entry only while it names
+//   the record loaded, so it never takes away a record another copy put under the number;
 // - every operation that writes flushes before it returns, and ActionFiles closes every file when the
 //   action ends, so no file stays open between two user actions.
 #include <algorithm>
@@ -115,6 +117,13 @@ int16_t slot_holding(ActionFiles& files, int n, AircraftRecord& now) {
   if (!detail::is_record_number(n)) return 0;
   const int16_t slot = files.record_index_entry(n);
   return slot > 0 && files.read_slot(slot, now) ? slot : 0;
+}
+
+// Whether the record in `slot`, holding `now`, is the one loaded. Slots are never handed out twice,
+// so the slot loaded is the record; another slot is the same record only as the copy repair made of
+// it, holding the bytes loaded.
+bool is_loaded_record(const Store& st, int16_t slot, const AircraftRecord& now) {
+  return slot == st.slot || now.fields == st.loaded.fields;
 }
 
 // An add under the lowest free number, in place of `asked`.
@@ -331,10 +340,7 @@ SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is
     add_record(files, st, number);
     return {is_new ? SaveOutcome::added : SaveOutcome::added_again, number};
   }
-  // Slots are never handed out twice, so the slot loaded is the record; a slot other than that one
-  // is the same record only as the copy repair made of it, holding the bytes loaded.
-  if (is_new || (slot != st.slot && now.fields != st.loaded.fields))
-    return add_under_lowest_free(files, st, number);
+  if (is_new || !is_loaded_record(st, slot, now)) return add_under_lowest_free(files, st, number);
 
   const SaveOutcome outcome = slot == st.slot ? SaveOutcome::in_place : SaveOutcome::followed;
   st.slot = slot;
@@ -348,6 +354,29 @@ SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is
     if (!letter_index_lists(files, new_key, number)) add_to_letter_index(files, new_key, number);
   }
   return {outcome, number};
+}
+
+DeleteOutcome delete_record(ActionFiles& files, const Store& st, int number) {
+  const ui::Context& ctx = files.context();
+  // Every read below and every write after it under one lock: what the delete finds is what it changes.
+  console::DirectoryLock lock(ctx.params.aircraft_path);
+  if (import_unfinished(ctx)) return DeleteOutcome::import_unfinished;
+
+  AircraftRecord now;
+  const int16_t slot = slot_holding(files, number, now);
+  if (slot == 0) return DeleteOutcome::already_deleted;
+  if (!is_loaded_record(st, slot, now)) return DeleteOutcome::changed;
+
+  files.write_record_index_entry(number, 0);
+  files.flush();
+  // The index of the name the files hold: another copy may have renamed the record since the load.
+  // An index that does not list the number stays as it is, so no other record loses its entry.
+  remove_from_letter_index(files, name_key(now.fields[0]), number);
+  return DeleteOutcome::deleted;
+}
+
+DeleteOutcome delete_record(ui::Context& ctx, const Store& st, int number) {
+  return in_own_action(ctx, [&](ActionFiles& files) { return delete_record(files, st, number); });
 }
 
 }  // namespace store

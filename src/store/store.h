@@ -106,6 +106,20 @@ struct SaveResult {
 // into a slot that RECORD.IDX no longer gives the number, and it never overwrites another record.
 // A rename to a character of another letter index moves the number to that index.
 SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is_new);
+// What the delete of a record shown on the form found when it looked at the files again.
+enum class DeleteOutcome {
+  deleted,            // RECORD.IDX entry cleared, the number out of the letter index of its name now
+  already_deleted,    // nothing written: the number holds no record any more
+  changed,            // nothing written: the number holds another record now
+  import_unfinished,  // refused, nothing written: an import's journal is left
+};
+// Deletes record `number`, the record of st.loaded, under the directory lock and from what the files
+// hold then: a record that another copy put under the number meanwhile is never deleted, and the
+// number leaves the letter index of the name the files hold, whichever copy gave it that name.
+// RECORD.IDX entry first, then the letter index; the slot keeps its bytes and is never handed out
+// again.
+DeleteOutcome delete_record(ActionFiles& files, const Store& st, int number);
+DeleteOutcome delete_record(ui::Context& ctx, const Store& st, int number);
 // The DOS path of the letter index for a first character (a safe name for characters that cannot
 // stand in a file name).
 std::string letter_index_path(const ui::Context& ctx, uint8_t c);

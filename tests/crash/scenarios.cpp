@@ -204,9 +204,7 @@ Scenario record_deletes(const std::string& dir, int scale) {
     const int half = (scale + 1) / 2;
     const int n = 3 + (i < half ? 2 * i : 2 * (i - half) + 1);
     s.act("delete " + std::to_string(n), [&] {
-      if (!store::load_record(s.ctx, s.st, n)) return;
-      const std::string& name = s.st.record.fields[0];
-      editor::delete_from_indexes(s.ctx, n, static_cast<uint8_t>(name[0]));
+      if (store::load_record(s.ctx, s.st, n)) store::delete_record(s.ctx, s.st, n);
     });
     if (s.scenario().actions.back().after.count(n)) throw std::logic_error("delete: the record stayed");
   }

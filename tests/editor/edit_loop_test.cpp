@@ -1,5 +1,6 @@
 // The edit loop: moving between fields, the end-of-edit window, what a save writes and what a cancel
-// leaves alone, the letter indexes after a rename, and a save after another copy changed the files.
+// leaves alone, the letter indexes after a rename, and a save or a delete after another copy changed
+// the files.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -279,6 +280,30 @@ class SaveAfterAnotherCopyTest : public EditorTest {
     other.record.fields[0] = name;
     store::add_record(ctx, other, n);
   }
+  // As the form of another copy renames record n.
+  void other_renames(int n, const std::string& name) {
+    store::Store other;
+    ASSERT_TRUE(store::load_record(ctx, other, n));
+    other.record.fields[0] = padded(name, store::field_widths[0]);
+    store::ActionFiles files(ctx);
+    ASSERT_EQ(store::save_edited_record(files, other, n, false).outcome, store::SaveOutcome::in_place);
+    files.close();
+  }
+  // Record 14 shares slot 5 with record 12, as a damaged data base may; repair gives 14, the higher
+  // number, a copy of its own.
+  void share_slot_of_12_with_14() {
+    std::string idx = bytes("RECORD.IDX");
+    idx.resize(14 * 2, '\0');
+    idx.replace(13 * 2, 2, index_bytes({5}));
+    write_file("RECORD.IDX", idx);
+    write_file("C.IDX", index_bytes({5, 9, 5, 12, 14}));
+  }
+  // As the form of another copy deletes record n.
+  void other_deletes(int n) {
+    store::Store other;
+    ASSERT_TRUE(store::load_record(ctx, other, n));
+    ASSERT_EQ(store::delete_record(ctx, other, n), store::DeleteOutcome::deleted);
+  }
   // F1 or F2 with the number, the name typed over field 1, and on to the end-of-edit window.
   void edit(int command, int n, const std::string& name) {
     fkey(command);
@@ -327,7 +352,7 @@ TEST_F(SaveAfterAnotherCopyTest, SavesWhereTheFilesHoldTheRecordNowAndLosesNone)
       {"a record another copy deleted",
        1,
        5,
-       [this] { editor::delete_from_indexes(ctx, 5, 'C'); },
+       [this] { other_deletes(5); },
        " Was deleted: saved anew ",
        5,
        {{9, "CESSNA 150"}, {12, "CITATION"}}},
@@ -335,7 +360,7 @@ TEST_F(SaveAfterAnotherCopyTest, SavesWhereTheFilesHoldTheRecordNowAndLosesNone)
        1,
        5,
        [this] {
-         editor::delete_from_indexes(ctx, 5, 'C');
+         other_deletes(5);
          other_adds(5, "BEECH BARON");
        },
        " Saved as record 4 ",
@@ -375,13 +400,8 @@ TEST_F(SaveAfterAnotherCopyTest, SavesWhereTheFilesHoldTheRecordNowAndLosesNone)
 }
 
 TEST_F(SaveAfterAnotherCopyTest, FollowsTheSlotRepairGaveTheRecord) {
-  // Record 14 shares slot 5 with record 12, as a damaged data base may; repair gives 14, the higher
-  // number, a copy of its own while 14 is on the form.
-  std::string idx = bytes("RECORD.IDX");
-  idx.resize(14 * 2, '\0');
-  idx.replace(13 * 2, 2, index_bytes({5}));
-  write_file("RECORD.IDX", idx);
-  write_file("C.IDX", index_bytes({5, 9, 5, 12, 14}));
+  // Repair gives 14 its copy while 14 is on the form.
+  share_slot_of_12_with_14();
   edit(1, 14, "LEARJET 35");
   meanwhile([&] { store::repair_data_base(dir.string() + "/"); });
   fkey(1);
@@ -396,6 +416,75 @@ TEST_F(SaveAfterAnotherCopyTest, FollowsTheSlotRepairGaveTheRecord) {
   EXPECT_EQ(listed("L.IDX"), (std::vector<int>{2, 14}));
   EXPECT_EQ(listed("C.IDX"), (std::vector<int>{4, 9, 5, 12}));
   EXPECT_EQ(notices(), std::vector<std::string>{});
+}
+
+// The delete, too, finds what the files hold when Y comes.
+using DeleteAfterAnotherCopyTest = SaveAfterAnotherCopyTest;
+
+TEST_F(DeleteAfterAnotherCopyTest, DeletesOnlyTheRecordShownAndUnlistsItsNameOfNow) {
+  struct Case {
+    const char* what;
+    int number;
+    std::function<void()> before_fetch;  // the data base when the record is fetched; null: as made
+    std::function<void()> meanwhile;
+    std::string notice;               // "" when the record is deleted, else nothing is written
+    std::map<int, std::string> kept;  // records that must stay, by number
+  };
+  const std::vector<Case> cases = {
+      {"a record another copy renamed to another letter",
+       5,
+       nullptr,
+       [this] { other_renames(5, "MOONEY M20"); },
+       "",
+       {{9, "CESSNA 150"}, {12, "CITATION"}}},
+      {"a record deleted and its number given to another",
+       5,
+       nullptr,
+       [this] {
+         other_deletes(5);
+         other_adds(5, "BEECH BARON");
+       },
+       " Changed: not deleted ",
+       {{5, "BEECH BARON"}, {9, "CESSNA 150"}, {12, "CITATION"}}},
+      {"a record another copy deleted",
+       5,
+       nullptr,
+       [this] { other_deletes(5); },
+       " Was deleted meanwhile ",
+       {{9, "CESSNA 150"}, {12, "CITATION"}}},
+      {"a record repair gave a slot of its own",
+       14,
+       [this] { share_slot_of_12_with_14(); },
+       [this] { store::repair_data_base(dir.string() + "/"); },
+       "",
+       {{12, "CITATION"}, {9, "CESSNA 150"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fresh_data_base();
+    if (k.before_fetch) k.before_fetch();
+    std::map<std::string, std::string> after_other;
+    fkey(3);
+    type(std::to_string(k.number) + "\r");
+    meanwhile([&] {
+      k.meanwhile();
+      after_other = snapshot();
+    });
+    type("Y");
+    type("\x1B");
+    editor::work_with_records(ctx, st, es);
+
+    EXPECT_EQ(problems(), std::vector<std::string>{}) << dump();
+    for (const auto& [n, name] : k.kept) EXPECT_EQ(name_of(n), name) << n;
+    if (k.notice.empty()) {
+      EXPECT_EQ(name_of(k.number), "");
+      EXPECT_EQ(notices(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(snapshot(), after_other) << "nothing written";
+      EXPECT_EQ(notices(), std::vector<std::string>{on_border(k.notice)});
+    }
+    EXPECT_EQ(cells(4, 14, 20), blanks(20)) << "the form is blank after the question";
+  }
 }
 
 TEST_F(SaveAfterAnotherCopyTest, AJournalLeftRefusesTheSaveAndKeepsTheRecordOnTheForm) {

@@ -243,7 +243,9 @@ TEST_F(WorkWithTest, DeleteIndexChanges) {
     SCOPED_TRACE(k.what);
     write_file("C.IDX", index_bytes(k.before));
     write_file("RECORD.IDX", index_bytes({6, 2, 6, 0, 4}));
-    editor::delete_from_indexes(ctx, 5, 'C');
+    store::Store shown;
+    ASSERT_TRUE(store::load_record(ctx, shown, 5));
+    EXPECT_EQ(store::delete_record(ctx, shown, 5), store::DeleteOutcome::deleted);
     EXPECT_EQ(entries("C.IDX"), k.after);
     EXPECT_EQ(entries("RECORD.IDX"), (std::vector<int>{6, 2, 6, 0, 0}));
   }
