@@ -8,12 +8,16 @@
 #include "commands/records_text.h"
 #include "console/host_files.h"
 #include "store/batch.h"
+#include "store/import_journal.h"
 
 namespace commands {
 
 namespace {
 
 constexpr const char* standard_input_name = "standard input";
+constexpr const char* unfinished_import_text =
+    "an import was cut off and its journal AIRCRAFT.IMP is left; run repair, which takes that import "
+    "back, then import again; nothing imported";
 
 int report_refusals(std::ostream& err, const std::string& name, const std::vector<Refusal>& refusals) {
   for (const Refusal& r : refusals) report_at(err, name, r.at.line, r.at.column, r.what);
@@ -61,8 +65,14 @@ int run_import(const std::string& dir, const std::string& format, const std::str
   std::vector<std::size_t> refused;
   try {
     refused = store::add_records(ctx, rows.records);
+  } catch (const store::UnfinishedImport&) {
+    report(err, dir, unfinished_import_text);
+    return exit_failed;
   } catch (const console::Error& e) {
-    report(err, dir, error_text(e.number) + "; the import stopped");
+    // A failed batch is taken back; only when that failed too is its journal left.
+    report(err, dir,
+           error_text(e.number) + (store::import_unfinished(ctx) ? "; " + std::string(unfinished_import_text)
+                                                                 : "; nothing imported"));
     return exit_failed;
   }
   if (!refused.empty()) {

@@ -18,6 +18,9 @@ std::optional<int64_t> host_file_size(const std::string& host_path);
 // Writes bytes to a new file beside host_path, flushes it, renames it into place and flushes the
 // directory: whatever fails, host_path holds its old bytes or the new ones, never part of them.
 void replace_host_file(const std::string& host_path, std::string_view bytes);
+// Removes a file and flushes its directory, so that the removal is on the disk when the call
+// returns; a file that is not there is no error.
+void remove_host_file(const std::string& host_path);
 // Copies a file to a new name (which must not exist), flushed to the disk.
 void copy_host_file(const std::string& from, const std::string& to);
 // Makes a new directory (an existing one raises 75) and flushes its parent.
