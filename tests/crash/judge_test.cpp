@@ -28,7 +28,7 @@ TEST(Judge, FindsLostAndInventedRecordsAndLetsMendableDamageThrough) {
   while (!cs.at_end()) cs.advance();
   const DiskState done = cs.volatile_state();
   const Allowed allowed = allowed_at(sc, sc.rec.ops.size());
-  ASSERT_TRUE(allowed.count(20));
+  ASSERT_TRUE(allowed.versions.count(20));
 
   struct Case {
     const char* what;
@@ -56,6 +56,34 @@ TEST(Judge, FindsLostAndInventedRecordsAndLetsMendableDamageThrough) {
     EXPECT_EQ(v.mended, c.mended) << v.why;
     EXPECT_EQ(v.was_sound, c.sound);
   }
+  fs::remove_all(work);
+}
+
+TEST(Judge, HoldsAnImportToAllOrNothing) {
+  std::string work = (fs::temp_directory_path() / "judge_test_XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(work.data()));
+  // An import of four rows (numbers 100, 7, 8, 103) into a data base of records 2..6.
+  const std::vector<Scenario> scenarios = build_scenarios(work + "/record", 2, {"import"});
+  ASSERT_EQ(scenarios.size(), 1u);
+  const Scenario& sc = scenarios[0];
+  ASSERT_EQ(sc.actions.size(), 1u);
+  CrashStates cs(sc.rec);
+  while (!cs.at_end()) cs.advance();
+  const DiskState done = cs.volatile_state();
+  DiskState before;
+  for (const Recording::File& f : sc.rec.files) before.files[f.path] = f.bytes;
+  const Allowed running = allowed_at(sc, sc.actions[0].end - 1);
+  ASSERT_EQ(running.together.size(), 4u);
+
+  DiskState part = done;
+  part.files.erase("AIRCRAFT.IMP");
+  put_entry(part.files["RECORD.IDX"], 7, 0);  // one row of the batch lost, the others there
+  Judge judge(work + "/judge");
+  EXPECT_TRUE(judge.judge(sc, done, running).mended);
+  EXPECT_TRUE(judge.judge(sc, before, running).mended);
+  const Verdict v = judge.judge(sc, part, running);
+  EXPECT_FALSE(v.mended);
+  EXPECT_NE(v.why.find("of one unit"), std::string::npos) << v.why;
   fs::remove_all(work);
 }
 
