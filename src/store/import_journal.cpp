@@ -193,7 +193,8 @@ std::optional<std::string> taken_back_record_index(const ImportJournal& j, std::
   }
   if (bytes.size() < 2) bytes.resize(2, '\0');
   bytes.replace(0, 2, console::int_to_bytes(j.slot_count));
-  bytes.resize(j.record_index.length, '\0');
+  // The batch only ever lengthens the file: a journal that says otherwise is not this file's.
+  bytes.resize(std::min<std::size_t>(j.record_index.length, bytes.size()));
   return bytes;
 }
 
