@@ -15,7 +15,7 @@ namespace commands {
 namespace {
 
 std::string problem_line(const std::string& dir, const store::Problem& p) {
-  std::string line = dir + p.file + ": ";
+  std::string line = visible(dir + p.file) + ": ";
   if (p.place == store::Place::entry) line += "entry " + std::to_string(p.number) + ": ";
   if (p.place == store::Place::slot) line += "slot " + std::to_string(p.number) + ": ";
   return line + p.what;
@@ -38,7 +38,7 @@ int run_check(const std::string& dir, std::ostream& out, std::ostream& err) {
     console::DirectoryLock lock(dir);
     problems = store::check_data_base(dir);
   } catch (const console::Error& e) {
-    report(err, dir, error_text(e.number));
+    report(err, visible(dir), error_text(e.number));
     return exit_failed;
   }
   list_problems(dir, problems, out);
@@ -51,7 +51,7 @@ int run_repair(const std::string& dir, std::ostream& out, std::ostream& err) {
   try {
     r = store::repair_data_base(dir);
   } catch (const console::Error& e) {
-    report(err, dir,
+    report(err, visible(dir),
            e.number == console::err::file_not_found ? "holds no data base (install makes one)"
                                                     : error_text(e.number));
     return exit_failed;
@@ -60,12 +60,12 @@ int run_repair(const std::string& dir, std::ostream& out, std::ostream& err) {
     out << "no problems; nothing changed\n";
     return exit_done;
   }
-  out << "backup of the old files: " << r.backup << '\n';
+  out << "backup of the old files: " << visible(r.backup) << '\n';
   list_problems(dir, r.mended, out);
   out << problems_text(r.mended.size()) << " mended\n";
   if (!r.remaining.empty()) {
     list_problems(dir, r.remaining, out);
-    report(err, dir, problems_text(r.remaining.size()) + " left after the repair");
+    report(err, visible(dir), problems_text(r.remaining.size()) + " left after the repair");
     return exit_unsound;
   }
   return exit_done;

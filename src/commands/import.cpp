@@ -13,6 +13,7 @@
 #include "console/error.h"
 #include "console/host_io.h"
 #include "store/batch.h"
+#include "store/import_journal.h"
 
 namespace commands {
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* standard_input_name = "standard input";
 constexpr int standard_input = 0;
+constexpr const char* unfinished_import_text =
+    "an import was cut off and its journal AIRCRAFT.IMP is left; run repair, which takes that import "
+    "back, then import again; nothing imported";
 
 // The input file as the reader takes it, through the host file layer.
 class FileBytes : public InputBytes {
@@ -122,8 +126,14 @@ int run_import(const std::string& dir, const std::string& format, const std::str
   std::vector<std::size_t> refused;
   try {
     refused = store::add_records(ctx, rows.records);
+  } catch (const store::UnfinishedImport&) {
+    report(err, visible(dir), unfinished_import_text);
+    return exit_failed;
   } catch (const console::Error& e) {
-    report(err, dir, error_text(e.number) + "; the import stopped");
+    // A failed batch is taken back; only when that failed too is its journal left.
+    report(err, visible(dir),
+           error_text(e.number) + (store::import_unfinished(ctx) ? "; " + std::string(unfinished_import_text)
+                                                                 : "; nothing imported"));
     return exit_failed;
   }
   if (!refused.empty()) {

@@ -429,6 +429,12 @@ void write_record(RecordFile& f, long n) {
   }
 }
 
+void truncate_file(RecordFile& f, int64_t length) {
+  require_open(f);
+  f.written = true;
+  if (const int e = -host_io().ftruncate(f.fd, length); e > 0) raise_write_error(e);
+}
+
 void set_field(RecordFile& f, int k, std::string_view text) {
   require_open(f);
   std::size_t start = field_start(f, k);

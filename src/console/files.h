@@ -39,6 +39,8 @@ void write_record(RecordFile& f, long n);
 void set_field(RecordFile& f, int k, std::string_view text);
 std::string field_text(const RecordFile& f, int k);
 void close_file(RecordFile& f);  // flushes written data to the disk before closing
+// Cuts the file to `length` bytes (or lengthens it with NUL bytes); flushed on close, as a write is.
+void truncate_file(RecordFile& f, int64_t length);
 // How many records the file reaches into now, a last partial record included.
 long records_in_file(const RecordFile& f);
 

@@ -199,6 +199,11 @@ void write_host_output(const std::string& host_path, std::string_view bytes) {
   f.close_checked();
 }
 
+void remove_host_file(const std::string& host_path) {
+  if (const int e = -host_io().unlink(host_path); e > 0 && e != ENOENT) raise_for(e);
+  sync_directory(parent_of(host_path));
+}
+
 void copy_host_file(const std::string& from, const std::string& to) {
   std::optional<std::string> bytes = read_host_file(from);
   if (!bytes) report_error(err::file_not_found);

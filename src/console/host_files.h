@@ -28,6 +28,9 @@ void write_host_output(const std::string& host_path, std::string_view bytes);
 // The file a chain of symbolic links ends at: host_path itself when it is no link, and a name of an
 // open descriptor (/dev/fd/N) as it is. The end need not exist.
 std::string host_link_end(const std::string& host_path);
+// Removes a file and flushes its directory, so that the removal is on the disk when the call
+// returns; a file that is not there is no error.
+void remove_host_file(const std::string& host_path);
 // Copies a file to a new name (which must not exist), flushed to the disk.
 void copy_host_file(const std::string& from, const std::string& to);
 // Makes a new directory (an existing one raises 75) and flushes its parent.

@@ -1,19 +1,25 @@
-// Many records added at once. The files end with the bytes that add_record gives for the same
-// records one after the other, and the same order of writes holds for the batch as a whole:
+// Many records added at once, as one unit. The files end with the bytes that add_record gives for
+// the same records one after the other, and the same order of writes holds for the batch as a whole:
+// - the import journal (AIRCRAFT.IMP) is written and flushed before anything else;
 // - every new slot is written and flushed before RECORD.IDX names any of them;
 // - the raised slot count is flushed before the first entry points at a new slot;
-// - then each letter index gets its new entries and, after them, the count that makes them visible.
-// An add cut short therefore leaves at worst what a cut-short add_record leaves: records found by
-// number but not yet by name.
+// - then each letter index gets its new entries and, after them, the count that makes them visible;
+// - the journal is removed, with its directory flushed, once all of that is on the disk.
+// A batch that fails part-way while the program runs is taken back from the journal at once; one
+// cut off by a power cut or a kill leaves the journal, from which repair takes it back.
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "console/files.h"
+#include "console/host_files.h"
 #include "store/batch.h"
+#include "store/data_base_image.h"
 #include "store/data_files.h"
+#include "store/import_journal.h"
 
 namespace store {
 
@@ -85,7 +91,18 @@ struct LetterList {
   std::string path;
   int last = 1;  // entry 1 before the batch, a damaged or missing count taken as 1
   std::vector<int16_t> numbers;
+  std::optional<std::string> before;  // the whole file, for the journal
 };
+
+// A file's bytes; nothing when it is missing.
+std::optional<std::string> file_bytes(std::string_view dos_path) {
+  return console::read_host_file(console::map_path(dos_path));
+}
+
+detail::FileBefore file_before(std::string_view dos_path) {
+  const std::optional<int64_t> size = console::host_file_size(console::map_path(dos_path));
+  return {size.has_value(), static_cast<uint32_t>(size.value_or(0))};
+}
 
 std::vector<LetterList> letter_lists(ui::Context& ctx, const std::vector<NumberedRecord>& records,
                                      const std::vector<int>& numbers) {
@@ -99,11 +116,8 @@ std::vector<LetterList> letter_lists(ui::Context& ctx, const std::vector<Numbere
       l.path = path;
       // A missing index is created by the first write, as add_record creates it; it is not made
       // here so that a refused batch leaves no new file.
-      if (console::file_exists(path)) {
-        IndexFile idx(path);
-        l.last = std::max<int>(idx.read_entry(1), 1);
-        idx.close();
-      }
+      l.before = file_bytes(path);
+      if (l.before) l.last = std::max<int>(detail::entry_of(*l.before, 1), 1);
       lists.push_back(std::move(l));
     }
     lists[it->second].numbers.push_back(static_cast<int16_t>(numbers[i]));
@@ -111,10 +125,46 @@ std::vector<LetterList> letter_lists(ui::Context& ctx, const std::vector<Numbere
   return lists;
 }
 
+// The batch's writes, in the order the top of this file gives.
+void write_batch(ui::Context& ctx, const std::vector<NumberedRecord>& records,
+                 const std::vector<int>& numbers, const std::vector<LetterList>& lists,
+                 int16_t highest_slot) {
+  const auto count = static_cast<int>(records.size());
+  const int first_slot = highest_slot + 1;
+  {
+    OpenFile dat(detail::data_path(ctx), record_length, {field_widths.begin(), field_widths.end()});
+    for (int i = 0; i < count; ++i) {
+      for (int k = 0; k < field_count; ++k)
+        console::set_field(dat.file(), k + 1, records[i].record.fields[k]);
+      console::write_record(dat.file(), first_slot + i);
+    }
+    dat.close();
+  }
+  {
+    IndexFile raise(detail::record_index_path(ctx));
+    raise.write_entry(1, static_cast<int16_t>(highest_slot + count));
+    raise.close();
+    IndexFile publish(detail::record_index_path(ctx));
+    for (int i = 0; i < count; ++i) publish.write_entry(numbers[i], static_cast<int16_t>(first_slot + i));
+    publish.close();
+  }
+  for (const LetterList& l : lists) {
+    IndexFile idx(l.path);
+    int k = l.last;
+    for (int16_t n : l.numbers) idx.write_entry(++k, n);
+    idx.write_entry(1, static_cast<int16_t>(k));
+    idx.close();
+  }
+}
+
 }  // namespace
 
 std::vector<std::size_t> add_records(ui::Context& ctx, std::vector<NumberedRecord>& records) {
   console::DirectoryLock lock(ctx.params.aircraft_path);
+  if (import_unfinished(ctx)) throw UnfinishedImport();
+  detail::ImportJournal journal;
+  // Taken before the numbers are read: reading RECORD.IDX creates a missing one.
+  journal.record_index = file_before(detail::record_index_path(ctx));
   const UsedNumbers used = read_used_numbers(ctx);
   std::vector<std::size_t> refused;
   const std::vector<int> numbers = choose_numbers(records, used, refused);
@@ -130,30 +180,31 @@ std::vector<std::size_t> add_records(ui::Context& ctx, std::vector<NumberedRecor
     if (l.last > most - static_cast<int>(l.numbers.size()))
       console::report_error(console::err::bad_record_number);
 
-  const int first_slot = used.highest_slot + 1;
-  {
-    OpenFile dat(detail::data_path(ctx), record_length, {field_widths.begin(), field_widths.end()});
-    for (int i = 0; i < count; ++i) {
-      for (int k = 0; k < field_count; ++k)
-        console::set_field(dat.file(), k + 1, records[i].record.fields[k]);
-      console::write_record(dat.file(), first_slot + i);
+  journal.slot_count = used.highest_slot;
+  journal.first_slot = static_cast<int16_t>(used.highest_slot + 1);
+  for (int n : numbers) journal.numbers.push_back(static_cast<int16_t>(n));
+  journal.data = file_before(detail::data_path(ctx));
+  const std::size_t first_start = static_cast<std::size_t>(journal.first_slot - 1) * record_length;
+  // Slots past the slot count that an add cut short left behind are overwritten: their old bytes
+  // go into the journal too.
+  if (journal.data.length > first_start)
+    journal.data_tail = file_bytes(detail::data_path(ctx))->substr(first_start);
+  const std::size_t directory_length = ctx.params.aircraft_path.size();
+  for (const LetterList& l : lists)
+    journal.letters.push_back({l.path.substr(directory_length), l.before.has_value(), l.before.value_or("")});
+
+  detail::write_import_journal(ctx, journal);
+  try {
+    write_batch(ctx, records, numbers, lists, used.highest_slot);
+    detail::remove_import_journal(ctx);
+  } catch (const console::Error&) {
+    try {
+      detail::take_back_import(ctx, journal);
+      detail::remove_import_journal(ctx);
+    } catch (const console::Error&) {
+      // The journal stays, and with it the refusal to write until repair has taken the batch back.
     }
-    dat.close();
-  }
-  {
-    IndexFile raise(detail::record_index_path(ctx));
-    raise.write_entry(1, static_cast<int16_t>(used.highest_slot + count));
-    raise.close();
-    IndexFile publish(detail::record_index_path(ctx));
-    for (int i = 0; i < count; ++i) publish.write_entry(numbers[i], static_cast<int16_t>(first_slot + i));
-    publish.close();
-  }
-  for (const LetterList& l : lists) {
-    IndexFile idx(l.path);
-    int k = l.last;
-    for (int16_t n : l.numbers) idx.write_entry(++k, n);
-    idx.write_entry(1, static_cast<int16_t>(k));
-    idx.close();
+    throw;
   }
   for (int i = 0; i < count; ++i) records[i].number = numbers[i];
   return refused;

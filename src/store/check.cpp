@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/host_files.h"
 #include "store/data_base_image.h"
+#include "store/import_journal.h"
 #include "store/store.h"
 #include "ui/context.h"
 
@@ -173,11 +174,10 @@ void judge_letter_index(const DataBaseImage& image, int p, Analysis& a, Findings
                         std::vector<int>& first_listed_at) {
   const FileImage& f = image.letters[p];
   LetterFindings& lf = a.letters[p];
+  if (!is_letter_of_every_data_base(f)) return;
   if (!f.bytes) {
-    if (is_letter_of_every_data_base(f)) {
-      found.add(ProblemKind::file_missing, f.found_as, Place::file, 0, "missing");
-      lf.sound = false;
-    }
+    found.add(ProblemKind::file_missing, f.found_as, Place::file, 0, "missing");
+    lf.sound = false;
     return;
   }
   const std::string& bytes = *f.bytes;
@@ -257,6 +257,7 @@ DataBaseImage read_data_base(const std::string& host_dir) {
   for (const std::string& name : letter_names().names)
     image.letters.push_back(read_file_image(image.dir, found, name));
   image.save_copy = read_file_image(image.dir, found, std::string(save_copy_name));
+  image.import_journal = read_file_image(image.dir, found, std::string(import_journal_name));
   return image;
 }
 
@@ -277,6 +278,24 @@ bool holds_nothing(const DataBaseImage& image) {
 }
 
 Analysis analyse(const DataBaseImage& image) {
+  if (image.import_journal.bytes) {
+    // The files are judged as repair leaves them once it has taken the batch back: what the batch
+    // did to them goes with it.
+    const std::optional<ImportJournal> journal = read_import_journal(*image.import_journal.bytes);
+    DataBaseImage back = image;
+    back.import_journal.bytes.reset();
+    if (journal) take_back(back, *journal);
+    Analysis a = analyse(back);
+    const std::string what =
+        journal
+            ? "an import of " + count_text(static_cast<long>(journal->numbers.size()), "record", "records") +
+                  " was cut off before it was complete; repair takes it back"
+            : "an import was cut off while it wrote this journal, before it changed the data base; "
+              "repair removes it";
+    a.problems.insert(a.problems.begin(),
+                      {ProblemKind::import_unfinished, image.import_journal.found_as, Place::file, 0, what});
+    return a;
+  }
   Analysis a;
   a.letters.resize(image.letters.size());
   Findings found(a.problems);
@@ -322,6 +341,7 @@ Analysis analyse(const DataBaseImage& image) {
   for (int n = first_record_number; n <= last_record_number; ++n) {
     if (!a.live[n] || a.listed_right[n]) continue;
     const int p = a.letter_of[n];
+    if (!is_letter_of_every_data_base(image.letters[p])) continue;
     LetterFindings& lf = a.letters[p];
     lf.missing.push_back(static_cast<int16_t>(n));
     lf.sound = false;

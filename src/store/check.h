@@ -22,6 +22,7 @@ enum class ProblemKind {
   listed_under_other,     // a number whose name belongs in another letter index
   not_listed,             // a record that its letter index does not list: found by number, not by name
   slot_torn,              // a slot a save was rewriting when it was cut off: part old, part new
+  import_unfinished,      // an import's journal left by an import that was cut off
 };
 
 // Where in its file a problem lies.
@@ -36,8 +37,9 @@ struct Problem {
 };
 
 // Every problem of the data base in host_dir, in file order (AIRCRAFT.DAT, RECORD.IDX, the letter
-// indexes by name), each file in entry order. Raises the console's numbered error when the directory
-// cannot be read.
+// indexes by name), each file in entry order. An import's journal left behind comes first, and the
+// files are then judged as taking its batch back leaves them. Raises the console's numbered error
+// when the directory cannot be read.
 std::vector<Problem> check_data_base(const std::string& host_dir);
 
 struct RepairResult {
@@ -47,9 +49,10 @@ struct RepairResult {
 };
 
 // Makes check clean without losing a record: every file of the data base copied unchanged into a
-// new backup folder first, then, under the directory lock, each changed file written beside the old
-// one and renamed into place. A sound data base is left as it is, without a backup. A directory that
-// holds no file of a data base raises 53.
+// new backup folder first, then, under the directory lock, an import left unfinished taken back
+// from its journal (so that its batch is there wholly or not at all: not at all) and the journal
+// removed, then each changed file written beside the old one and renamed into place. A sound data
+// base is left as it is, without a backup. A directory that holds no file of a data base raises 53.
 RepairResult repair_data_base(const std::string& host_dir);
 
 }  // namespace store

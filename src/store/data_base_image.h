@@ -33,7 +33,9 @@ struct DataBaseImage {
   // Z.IDX belong to every data base; the others exist once a name starting with their character was
   // added.
   std::vector<FileImage> letters;
-  FileImage save_copy;  // AIRCRAFT.SAV, which a save cut off leaves behind (not a file of the data base)
+  // AIRCRAFT.SAV and AIRCRAFT.IMP, which a save or an import cut off leaves behind (not files of the
+  // data base)
+  FileImage save_copy, import_journal;
 };
 
 DataBaseImage read_data_base(const std::string& host_dir);
@@ -84,6 +86,9 @@ std::string slot_text(std::string_view data, int s);
 
 // The letter index of a first character, by its position in DataBaseImage::letters.
 int letter_position(uint8_t first_character);
+// A.IDX .. Z.IDX: the indexes every data base has and the only ones a lookup or a listing reads.
+// The others are written by adds and never read, and the original program writes them in a form of
+// its own (a new file gets the record number itself as entry 1), so their contents are not judged.
 bool is_letter_of_every_data_base(const FileImage& f);
 
 }  // namespace store::detail

@@ -10,6 +10,7 @@
 #include "store/create.h"
 #include "store/data_base_image.h"
 #include "store/data_files.h"
+#include "store/import_journal.h"
 #include "store/store.h"
 #include "ui/ui.h"
 
@@ -47,6 +48,14 @@ void write_new_record_index(const std::string& p) {
   console::set_field(idx.file(), 1, table);
   console::write_record(idx.file(), 1);
   idx.close();
+}
+
+// The journal an import left belongs to the data base it was written for: it goes with that one's
+// files, and is never taken back on the new data base.
+std::vector<std::string> with_import_journal(const std::string& host_dir, std::vector<std::string> names) {
+  for (const std::string& name : console::list_host_directory(host_dir))
+    if (detail::upper_case_name(name) == import_journal_name) names.push_back(name);
+  return names;
 }
 
 AircraftRecord sample_record() {
@@ -145,8 +154,10 @@ void install_data_base(ui::Context& ctx, Store& st) {
   console::DirectoryLock lock(p);
   // What the installation deletes or overwrites is kept first, so a mistaken Y loses nothing.
   const std::string host = console::map_path(p) + "/";
-  const std::vector<std::string> old_files = index_and_data_files(host);
+  const std::vector<std::string> old_files = with_import_journal(host, index_and_data_files(host));
   if (!old_files.empty()) back_up_files(host, old_files);
+  const std::string journal = p + std::string(import_journal_name);
+  if (console::file_exists(journal)) console::delete_files(journal);
   if (console::file_exists(p + "A.IDX")) {
     console::delete_files(p + "*.IDX");
     try {
@@ -183,13 +194,14 @@ NewDataBase make_data_base(const std::string& host_dir, bool with_sample, bool r
   console::DirectoryLock lock(dir);
   NewDataBase result;
   const std::vector<std::string> old_files = detail::data_base_file_names(dir);
-  if (!old_files.empty()) {
-    if (!replace_existing) {
-      result.refused = true;
-      return result;
-    }
-    result.backup = back_up_files(dir, old_files);
-    for (const std::string& name : old_files) console::delete_files(dir + name);
+  if (!old_files.empty() && !replace_existing) {
+    result.refused = true;
+    return result;
+  }
+  const std::vector<std::string> replaced = with_import_journal(dir, old_files);
+  if (!replaced.empty()) {
+    if (!old_files.empty()) result.backup = back_up_files(dir, replaced);
+    for (const std::string& name : replaced) console::delete_files(dir + name);
   }
   console::Console con;
   ui::Context ctx{con, {}, {}, {}};

@@ -5,17 +5,24 @@
 // already turns down (no slot, a slot past the end or never written) are cleared. The files are
 // replaced in the order that keeps every state between two of them free of loss: AIRCRAFT.DAT
 // (only grown), RECORD.IDX, then the letter indexes.
+//
+// An import's journal left behind is dealt with first, on its own: the batch is taken back in place
+// and the journal removed, so a repair cut off before then takes it back again from the journal,
+// and the rest of the repair starts from files that no journal speaks for any more.
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/error.h"
 #include "console/files.h"
 #include "console/host_files.h"
 #include "store/backup.h"
 #include "store/check.h"
 #include "store/data_base_image.h"
+#include "store/import_journal.h"
+#include "ui/context.h"
 
 namespace store {
 
@@ -52,20 +59,38 @@ std::vector<std::string> present_files(const detail::DataBaseImage& image) {
   for (const detail::FileImage& f : image.letters)
     if (f.bytes) names.push_back(f.found_as);
   if (image.save_copy.bytes) names.push_back(image.save_copy.found_as);
+  if (image.import_journal.bytes) names.push_back(image.import_journal.found_as);
   return names;
+}
+
+// A torn journal was never flushed, and nothing of its batch was written: it is only removed.
+void take_back_left_import(const detail::DataBaseImage& image) {
+  if (const std::optional<detail::ImportJournal> journal =
+          detail::read_import_journal(*image.import_journal.bytes)) {
+    console::Console con;
+    ui::Context ctx{con, {}, {}, {}};
+    ctx.params.aircraft_path = image.dir;
+    detail::take_back_import(ctx, *journal);
+  }
+  console::remove_host_file(image.dir + image.import_journal.found_as);
 }
 
 }  // namespace
 
 RepairResult repair_data_base(const std::string& host_dir) {
   console::DirectoryLock lock(host_dir);
-  const detail::DataBaseImage image = detail::read_data_base(host_dir);
+  detail::DataBaseImage image = detail::read_data_base(host_dir);
   if (detail::holds_nothing(image)) console::report_error(console::err::file_not_found);
-  const detail::Analysis a = detail::analyse(image);
+  detail::Analysis a = detail::analyse(image);
   RepairResult result;
   if (a.problems.empty()) return result;
   result.mended = a.problems;
   result.backup = back_up_files(image.dir, present_files(image));
+  if (image.import_journal.bytes) {
+    take_back_left_import(image);
+    image = detail::read_data_base(host_dir);
+    a = detail::analyse(image);
+  }
 
   // AIRCRAFT.DAT: a torn last slot filled up with blanks, as a stored field is padded.
   std::string data = image.data.bytes.value_or("");

@@ -86,7 +86,7 @@ Allowed allowed_at(const Scenario& sc, std::size_t point) {
     }
   }
   Allowed out;
-  for (const auto& [n, bytes] : *done) out[n] = {bytes};
+  for (const auto& [n, bytes] : *done) out.versions[n] = {bytes};
   if (running) {
     std::set<int> touched;
     for (const auto& [n, bytes] : running->before) touched.insert(n);
@@ -97,9 +97,10 @@ Allowed allowed_at(const Scenario& sc, std::size_t point) {
       if (b != running->before.end()) vb = b->second;
       if (a != running->after.end()) va = a->second;
       if (running->remakes_all) {
-        out[n] = {vb, va, std::nullopt};
+        out.versions[n] = {vb, va, std::nullopt};
       } else if (vb != va) {
-        out[n] = {vb, va};  // what the action does not touch stays as it was
+        out.versions[n] = {vb, va};  // what the action does not touch stays as it was
+        if (running->one_unit) out.together.insert(n);
       }
     }
   }
@@ -193,25 +194,32 @@ void Judge::put_state(const DiskState& state) {
 std::string Judge::verify(const Allowed& allowed) {
   Viewer& v = viewer_for(dir_);
   std::set<int> numbers;
-  for (const auto& [n, versions] : allowed) numbers.insert(n);
+  for (const auto& [n, versions] : allowed.versions) numbers.insert(n);
   {
     const std::string idx = read_whole(dir_ + "/RECORD.IDX");
     for (long n = store::first_record_number; n <= store::last_record_number; ++n)
       if (entry_at(idx, n) != 0) numbers.insert(static_cast<int>(n));
   }
   std::map<std::string, std::set<int>> listed;  // by letter index path
+  std::map<bool, int> as_after;                 // of the numbers that go together: one of each kind
   // One action's files for all the loads, as a listing reads them.
   store::ActionFiles files(v.ctx);
   for (int n : numbers) {
     std::optional<std::string> found;
     if (store::load_record(files, v.st, n)) found = slot_of(v.st.record);
-    auto a = allowed.find(n);
+    auto a = allowed.versions.find(n);
     const std::vector<std::optional<std::string>> absent{std::nullopt};
-    const auto& versions = a == allowed.end() ? absent : a->second;
+    const auto& versions = a == allowed.versions.end() ? absent : a->second;
     if (std::find(versions.begin(), versions.end(), found) == versions.end()) {
       std::string expected;
       for (const auto& version : versions) expected += (expected.empty() ? "" : " or ") + printable(version);
       return "record " + std::to_string(n) + " by number: " + printable(found) + ", expected " + expected;
+    }
+    if (allowed.together.count(n)) {
+      as_after.emplace(found == versions[1], n);
+      if (as_after.size() > 1)
+        return "records " + std::to_string(as_after[false]) + " and " + std::to_string(as_after[true]) +
+               " of one unit: one as before it, the other as after it";
     }
     if (!found) continue;
     // The records the cut-off action touched go through the name lookup itself; for the others,
@@ -261,7 +269,7 @@ Verdict Judge::judge(const Scenario& sc, const DiskState& state, const Allowed& 
                                    [](const auto& f) { return is_data_base_file(f.first); });
       if (!any) {
         // No file of a data base at all: an installation cut off before its first file.
-        for (const auto& [n, versions] : allowed)
+        for (const auto& [n, versions] : allowed.versions)
           if (std::find(versions.begin(), versions.end(), std::nullopt) == versions.end())
             return fail("the data base is gone, record " + std::to_string(n) + " with it");
         return v;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Action {
   // An action that deletes the data base and makes it anew (an installation): while it runs, any
   // record may also be absent.
   bool remakes_all = false;
+  // An action that is one unit (an import): while it runs, the records it changes are all as before
+  // it or all as after it.
+  bool one_unit = false;
 };
 
 struct Scenario {
@@ -39,8 +43,12 @@ struct Scenario {
 Records records_of(const std::map<std::string, std::string>& files);
 
 // For each record number the versions a crash state may show (nullopt: absent); numbers not listed
-// must be absent.
-using Allowed = std::map<int, std::vector<std::optional<std::string>>>;
+// must be absent. The numbers in `together` belong to an action that is one unit: each shows its
+// first version (as before the action), or each its second (as after it).
+struct Allowed {
+  std::map<int, std::vector<std::optional<std::string>>> versions;
+  std::set<int> together;
+};
 Allowed allowed_at(const Scenario& sc, std::size_t point);
 
 struct Verdict {

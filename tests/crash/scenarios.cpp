@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "commands/commands.h"
+#include "console/failing_io.h"
 #include "console/headless.h"
 #include "console/host_io.h"
 #include "editor/editor.h"
@@ -111,10 +112,12 @@ void write_files(const std::string& dir, const std::map<std::string, std::string
 // One recording: a directory watched by a recorder, and the headless program acting on it.
 class Session {
  public:
-  Session(std::string operation, const std::string& dir, const std::map<std::string, std::string>& files)
+  // `below` is the file layer under the recorder (the host's unless given).
+  Session(std::string operation, const std::string& dir, const std::map<std::string, std::string>& files,
+          console::HostIo* below = nullptr)
       : dir_((fs::remove_all(dir), fs::create_directories(dir), dir)),
         written_((write_files(dir, files), true)),
-        recorder_(console::host_io(), dir),
+        recorder_(below ? *below : console::host_io(), dir),
         scope_(recorder_) {
     sc_.operation = std::move(operation);
     sc_.initial = records_of(read_tree(dir_).files);
@@ -259,32 +262,49 @@ Scenario repair(const std::string& dir) {
   return s.finish();
 }
 
-// An import of rows from a CSV file, through the command's own function: some rows with a number,
-// the others given the lowest free ones.
-Scenario import(const std::string& dir, int rows) {
-  Session s("import", dir, base_files(4));
-  const std::string input = dir + ".csv";
+// The CSV text of an import and the records it holds: some rows with a number, the others given
+// the lowest free ones.
+std::string import_rows(int rows, std::vector<store::AircraftRecord>& records) {
   std::string csv =
       "number,aircraft,engines,model,power_plant,total_hours,smoh,manufacturer,year,avionics,fuel_capacity,"
       "cruise,"
       "endurance,passengers,useful_cargo,service_ceiling,stall_tas,rate_of_climb,ramp_weight,user_notes,"
       "maintenance_notes\r\n";
   static const char* names[] = {"MOONEY M20", "ALPHA JET", "PIPER CUB", "ZLIN Z", "SKYLANE", "BARON B"};
-  std::vector<store::AircraftRecord> expected;
   for (int i = 0; i < rows; ++i) {
     const store::AircraftRecord r = aircraft(names[i % 6] + std::string(" ") + std::to_string(i), 500 + i);
     csv += i % 3 == 0 ? std::to_string(100 + i) : "";
     for (const std::string& f : r.fields) csv += "," + f;
     csv += "\r\n";
-    expected.push_back(r);
+    records.push_back(r);
   }
+  return csv;
+}
+
+// An import through the command's own function, as one unit: all its records or none of them. With
+// `full_disk`, the disk fills up while the fourth letter index (Z.IDX) is written, and the import
+// takes back what it wrote.
+Scenario import(const std::string& dir, int rows, bool full_disk) {
+  test_io::FullDisk disk(console::host_io(), "Z.IDX", 0);
+  Session s(full_disk ? "import on a full disk" : "import", dir, base_files(4), full_disk ? &disk : nullptr);
+  const std::string input = dir + ".csv";
+  std::vector<store::AircraftRecord> expected;
+  const std::string csv = import_rows(rows, expected);
   write_files(fs::path(input).parent_path().string(), {{fs::path(input).filename().string(), csv}});
+  std::string said;
   s.act("import", [&] {
     std::ostringstream out, err;
-    if (commands::run_import(s.dir() + "/", "csv", input, out, err) != 0)
-      throw std::logic_error("import refused: " + err.str());
+    const int status = commands::run_import(s.dir() + "/", "csv", input, out, err);
+    said = err.str();
+    if ((status != 0) != full_disk)
+      throw std::logic_error("import: unexpected exit " + std::to_string(status) + ": " + said);
   });
-  if (s.scenario().actions.back().after.size() != s.scenario().actions.back().before.size() + expected.size())
+  Action& a = s.scenario().actions.back();
+  a.one_unit = true;
+  if (full_disk &&
+      (!disk.tripped() || a.after != a.before || said.find("nothing imported") == std::string::npos))
+    throw std::logic_error("import on a full disk: not taken back: " + said);
+  if (!full_disk && a.after.size() != a.before.size() + expected.size())
     throw std::logic_error("import: not every row was added");
   return s.finish();
 }
@@ -302,7 +322,9 @@ std::vector<Scenario> build_scenarios(const std::string& work, int scale,
       {"install over data base", [](const std::string& d) { return installation(d, true); }},
       {"install --force", [](const std::string& d) { return install_command(d); }},
       {"repair", [](const std::string& d) { return repair(d); }},
-      {"import", [&](const std::string& d) { return import(d, scale * 2); }},
+      {"import", [&](const std::string& d) { return import(d, scale * 2, false); }},
+      {"import on a full disk",
+       [&](const std::string& d) { return import(d, std::max(scale * 2, 4), true); }},
   };
   std::vector<Scenario> out;
   int i = 0;

@@ -299,5 +299,49 @@ TEST_F(CheckTest, MissingDirectoryOrNoDataBaseRaise) {
   }
 }
 
+TEST_F(CheckTest, IndexesOfOtherFirstCharactersAreSoundAsEitherProgramWritesThemAndRepairKeepsThem) {
+  write_sound_data_base();
+  // As the original program writes them: a new index gets the record number itself as entry 1, and a
+  // second add raises that "count" and writes its number at the entry it names.
+  put_record(12, {"9LIVES"});
+  write("9.IDX", entries({12}));
+  put_record(13, {"1ST FLIGHT"});
+  put_record(14, {"1ST SOLO"});
+  std::string one(14 * 2, '\0');
+  one.replace(0, 2, entries({14}));
+  one.replace(13 * 2, 2, entries({14}));
+  write("1.IDX", one);
+  // As this program's add writes them: listed as in a letter index.
+  put_record(15, {"#1 PLANE"});
+  put_record(16, {"-ZERO"});
+  write("-.IDX", entries({16}));
+  EXPECT_EQ(found(), std::vector<Found>{});
+
+  // A repair of other damage leaves them as they are.
+  fs::remove(file("P.IDX"));
+  const auto before = files();
+  EXPECT_EQ(found(), (std::vector<Found>{{ProblemKind::file_missing, "P.IDX", 0},
+                                         {ProblemKind::not_listed, "P.IDX", 0}}));
+  EXPECT_TRUE(store::repair_data_base(host_dir()).remaining.empty());
+  for (const char* name : {"9.IDX", "1.IDX", "#.IDX", "-.IDX"})
+    EXPECT_EQ(read(name), before.at(name)) << name;
+}
+
+TEST_F(CheckTest, ATornImportJournalIsReportedAndRepairOnlyRemovesIt) {
+  write_sound_data_base();
+  const auto sound = files();
+  write("AIRCRAFT.IMP", "VLRIMP1\n\x40\x01");  // cut off while it was written: nothing else was
+  const std::vector<store::Problem> problems = store::check_data_base(host_dir());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, ProblemKind::import_unfinished);
+  EXPECT_EQ(problems[0].what,
+            "an import was cut off while it wrote this journal, before it changed the data base; repair "
+            "removes it");
+  EXPECT_TRUE(store::repair_data_base(host_dir()).remaining.empty());
+  EXPECT_EQ(files(), sound);
+  ASSERT_EQ(backups().size(), 1u);
+  EXPECT_EQ(read(backups()[0] + "/AIRCRAFT.IMP"), "VLRIMP1\n\x40\x01");
+}
+
 }  // namespace
 }  // namespace store_test

@@ -1,0 +1,180 @@
+// An import that cannot finish: on a full disk it takes itself back and says that nothing was
+// imported; killed, it leaves its journal, which stops the next import until repair has taken the
+// batch back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <functional>
+#include <sstream>
+
+#include "commands/commands.h"
+#include "console/failing_io.h"
+#include "console/host_files.h"
+#include "console/memory/memory_host_io.h"
+#include "program.h"
+
+namespace commands_test {
+namespace {
+
+// Rows without numbers, their names spread over the letters.
+std::string rows(int n) {
+  std::string csv = "aircraft,engines\r\n";
+  for (int i = 0; i < n; ++i)
+    csv += std::string(1, static_cast<char>('A' + i % 26)) + "IRCRAFT " + std::to_string(i) + ",1\r\n";
+  return csv;
+}
+
+std::map<std::string, std::string> data_files(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, bytes] : files_of(dir))
+    if (fs::is_regular_file(dir / name)) out[name] = bytes;
+  return out;
+}
+
+// The files below a directory of the memory file system, read through it.
+std::map<std::string, std::string> memory_files(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const std::string& name : console::list_host_directory(dir))
+    out[name] = console::read_host_file(dir + name).value_or("?");
+  return out;
+}
+
+TEST(ImportOnAFullDisk, ExitsOneWithNothingImportedAndEveryFileAsItWas) {
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<console::HostIo>(console::MemoryHostIo&)> disk;
+  } cases[] = {
+      {"the disk full while the slots are written",
+       [](console::MemoryHostIo& m) {
+         m.set_space_left(236 * 40);
+         return std::make_unique<console::ForwardingHostIo>(m);
+       }},
+      {"while RECORD.IDX is written",
+       [](console::MemoryHostIo& m) { return std::make_unique<test_io::FullDisk>(m, "RECORD.IDX", 1); }},
+      {"while the letter indexes are written",
+       [](console::MemoryHostIo& m) { return std::make_unique<test_io::FullDisk>(m, "K.IDX", 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::MemoryHostIo memory;
+    console::ScopedHostIo use(memory);
+    console::make_host_directory("/db");
+    console::replace_host_file("/db/RECORD.IDX", entry_bytes(1) + std::string(9998 * 2, '\0'));
+    for (char l = 'A'; l <= 'Z'; ++l)
+      console::replace_host_file("/db/" + std::string(1, l) + ".IDX", entry_bytes(1));
+    console::replace_host_file("/db/AIRCRAFT.DAT", "");
+    console::replace_host_file("/rows.csv", rows(200));
+    const auto before = memory_files("/db/");
+
+    const std::unique_ptr<console::HostIo> disk = c.disk(memory);
+    std::ostringstream out, err;
+    int status = 0;
+    {
+      console::ScopedHostIo full(*disk);
+      status = commands::run_import("/db/", "csv", "/rows.csv", out, err);
+    }
+    memory.set_space_left(std::nullopt);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "velair-aircraft: /db/: disk full; nothing imported\n");
+    EXPECT_EQ(memory_files("/db/"), before);
+  }
+}
+
+class ImportKilled : public ::testing::Test {
+ protected:
+  Scratch scratch;
+  fs::path db = scratch.path / "db";
+  ProgramRun run(const std::string& command, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{command, "--dir", db.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return run_program(scratch.path, args);
+  }
+};
+
+// Kills the program with SIGKILL as soon as `ready` holds; false when it ended first.
+bool kill_when(StartedProgram& p, const std::function<bool()>& ready) {
+  for (;;) {
+    if (ready()) {
+      kill(p.pid(), SIGKILL);
+      return true;
+    }
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(p.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0)
+      return false;
+  }
+}
+
+int16_t slot_count(const fs::path& record_index) {
+  const std::string bytes = read_file(record_index);
+  return bytes.size() < 2
+             ? 0
+             : static_cast<int16_t>(static_cast<uint8_t>(bytes[0]) | (static_cast<uint8_t>(bytes[1]) << 8));
+}
+
+TEST_F(ImportKilled, LeavesAJournalThatStopsImportsAndThatRepairTakesBack) {
+  constexpr int all = 9998;
+  write_file(scratch.path / "rows.csv", rows(all));
+  const fs::path journal = db / "AIRCRAFT.IMP", data = db / "AIRCRAFT.DAT";
+  const struct {
+    const char* what;
+    std::function<bool()> ready;
+  } points[] = {
+      {"while the slots are written",
+       [&] { return fs::exists(journal) && fs::exists(data) && fs::file_size(data) > 0; }},
+      {"while the numbers are published",
+       [&] { return fs::exists(journal) && slot_count(db / "RECORD.IDX") > 1; }},
+  };
+  for (const auto& point : points) {
+    SCOPED_TRACE(point.what);
+    fs::remove_all(db);
+    write_empty_data_base(db);
+    const auto before = data_files(db);
+
+    bool killed = false;
+    for (int attempt = 0; attempt < 20 && !killed; ++attempt) {
+      for (const auto& [name, bytes] : data_files(db)) fs::remove(db / name);
+      for (const auto& [name, bytes] : before) write_file(db / name, bytes);
+      StartedProgram p(scratch.path, {"import", "--dir", db.string(), "rows.csv"});
+      killed = kill_when(p, point.ready);
+      const ProgramRun r = p.wait();
+      if (killed) {
+        EXPECT_EQ(r.status, -1) << r.err;
+      }
+    }
+    ASSERT_TRUE(killed) << "every import finished before it could be killed";
+    ASSERT_TRUE(fs::exists(journal));
+
+    // Nothing writes while the journal is there: the next import is refused and says what to do.
+    const auto left = data_files(db);
+    const ProgramRun refused = run("import", {"rows.csv"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "velair-aircraft: " + db.string() +
+                  "/: an import was cut off and its journal AIRCRAFT.IMP is left; run repair, which "
+                  "takes that import back, then import again; nothing imported\n");
+    EXPECT_EQ(data_files(db), left);
+
+    const ProgramRun check = run("check");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out.substr(0, check.out.find('\n')),
+              db.string() +
+                  "/AIRCRAFT.IMP: an import of 9998 records was cut off before it was complete; "
+                  "repair takes it back");
+    EXPECT_EQ(run("repair").status, 0);
+    EXPECT_EQ(run("check").out, "0 problems\n");
+    EXPECT_EQ(data_files(db), before);  // nothing of the batch
+
+    // Now the same import goes in once, whole.
+    const ProgramRun again = run("import", {"rows.csv"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(slot_count(db / "RECORD.IDX"), 1 + all);
+    EXPECT_EQ(run("check").status, 0);
+  }
+}
+
+}  // namespace
+}  // namespace commands_test
