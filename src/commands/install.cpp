@@ -21,9 +21,9 @@ int run_install(const std::string& dir, bool force, bool empty, std::ostream& ou
     report(err, visible(dir), "holds a data base already (--force replaces it, after a backup)");
     return exit_failed;
   }
-  if (!r.backup.empty()) out << "backup of the old files: " << r.backup << '\n';
-  out << "installed a new data base in " << dir << (empty ? " (no records)" : " (the sample record 2)")
-      << '\n';
+  if (!r.backup.empty()) out << "backup of the old files: " << visible(r.backup) << '\n';
+  out << "installed a new data base in " << visible(dir)
+      << (empty ? " (no records)" : " (the sample record 2)") << '\n';
   return exit_done;
 }
 

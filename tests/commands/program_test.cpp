@@ -332,6 +332,34 @@ TEST_F(ProgramTest, SaysWhatIsWrongWithADirectoryThatIsNone) {
   EXPECT_EQ(quoted.err, "velair-aircraft: plain/\\x1b[2J.csv: a folder of the path is not a directory\n");
 }
 
+// A directory's name holds what its maker typed: no command sends a control byte of it to the
+// terminal, whether the directory is missing, empty or holds a data base with problems; a failure
+// names it quoted.
+TEST_F(ProgramTest, DirectoryNamesAreQuotedVisiblyByEveryCommand) {
+  const std::string name = "db\x1b[2J\x07";
+  const std::vector<std::vector<std::string>> calls{
+      {"export"}, {"import", "-"}, {"check"}, {"repair"}, {"install", "--empty"}};
+  for (const char* state : {"missing", "empty", "damaged"}) {
+    const fs::path dir = scratch.path / name;
+    fs::remove_all(dir);
+    if (std::string_view(state) != "missing") fs::create_directory(dir);
+    if (std::string_view(state) == "damaged") {
+      write_empty_data_base(dir);
+      add_through_the_form(dir, fleet);
+      fs::remove(dir / "S.IDX");
+    }
+    for (std::vector<std::string> args : calls) {
+      args.insert(args.begin() + 1, {"--dir", name});
+      SCOPED_TRACE(std::string(state) + " " + testing::PrintToString(args));
+      const ProgramRun r = run(args, "aircraft\nCUB\n");
+      EXPECT_EQ((r.out + r.err).find_first_of("\x1b\x07"), std::string::npos) << r.out << r.err;
+      if (r.status != 0) {
+        EXPECT_NE((r.out + r.err).find("db\\x1b[2J\\x07"), std::string::npos) << r.out << r.err;
+      }
+    }
+  }
+}
+
 // By whatever name: another case, a hard link, a symbolic link.
 TEST_F(ProgramTest, ExportNeverWritesOverAFileOfTheDataBase) {
   write_empty_data_base(db);
