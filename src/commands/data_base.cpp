@@ -1,5 +1,8 @@
 #include "commands/data_base.h"
 
+#include <ostream>
+
+#include "commands/commands.h"
 #include "commands/messages.h"
 #include "console/files.h"
 #include "console/host_files.h"
@@ -33,6 +36,24 @@ std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream
     }
   }
   return bytes;
+}
+
+int write_result(const std::string& text, const std::string& output, std::ostream& out, std::ostream& err) {
+  if (output.empty()) {
+    out << text << std::flush;
+    if (!out) {
+      report(err, "standard output", "cannot be written");
+      return exit_failed;
+    }
+    return exit_done;
+  }
+  try {
+    console::replace_host_file(output, text);
+  } catch (const console::Error& e) {
+    report(err, output, error_text(e.number));
+    return exit_failed;
+  }
+  return exit_done;
 }
 
 }  // namespace commands

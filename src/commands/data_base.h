@@ -16,6 +16,9 @@ struct DataBaseBytes {
 // reported, when either is missing or cannot be read.
 std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream& err);
 
+// A command's result to out, or into the file output (replaced whole); the exit status.
+int write_result(const std::string& text, const std::string& output, std::ostream& out, std::ostream& err);
+
 // The host name of a file of the directory: an existing file matched without regard to case.
 std::string data_base_file(const std::string& dir, const std::string& name);
 

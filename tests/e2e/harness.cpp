@@ -135,6 +135,9 @@ Terminal::Terminal(const Options& o) : rows_(o.rows), cols_(o.cols) {
     ::setrlimit(RLIMIT_CORE, &no_core);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm-256color", 1);
+    // The program never reaches the machine's own spooler: a test that wants one names its own.
+    ::setenv("CUPS_SERVER", "/nonexistent/velair-tests-have-no-spooler", 1);
+    for (const char* v : {"LPDEST", "PRINTER", "VELAIR_PRINTER"}) ::unsetenv(v);
     for (const std::string& e : o.env) {
       const auto eq = e.find('=');
       if (eq != std::string::npos) ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
