@@ -1,9 +1,16 @@
 #include "console/spooler.h"
 
 #include <cups/cups.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "console/cp437.h"
@@ -105,12 +112,18 @@ SpoolerPrinter::~SpoolerPrinter() {
   drop_job();
 }
 
-SpoolerPrinter::Readiness SpoolerPrinter::check() {
+namespace {
+
+// The readiness question itself; name receives the destination found. Its own waits are bounded by
+// libcups' time-outs, which some answers (a request that waits for "100 Continue") exceed.
+SpoolerPrinter::Readiness ask_spooler(const std::string& destination, const std::string& server,
+                                      std::string& name) {
+  using Readiness = SpoolerPrinter::Readiness;
   PipeSignalGuard guard;
   const double deadline = monotonic_seconds() + spooler_ready_seconds;
-  SpoolerConnection connection(server_, spooler_ready_seconds);
+  SpoolerConnection connection(server, spooler_ready_seconds);
   if (connection.http == nullptr) return Readiness::no_spooler;
-  std::string name = destination_;
+  name = destination;
   if (name.empty()) {
     cups_dest_t* dest = cupsGetNamedDest(connection.http, nullptr, nullptr);
     if (dest == nullptr)
@@ -122,9 +135,47 @@ SpoolerPrinter::Readiness SpoolerPrinter::check() {
   const double left = deadline - monotonic_seconds();
   if (left <= 0) return Readiness::not_ready;
   connection.bound(left);
-  if (!destination_takes_jobs(connection.http, name)) return Readiness::not_ready;
-  job_destination_ = name;
-  return Readiness::ready;
+  return destination_takes_jobs(connection.http, name) ? Readiness::ready : Readiness::not_ready;
+}
+
+struct ReadinessAnswer {
+  std::mutex lock;
+  std::condition_variable given;
+  bool done = false;
+  SpoolerPrinter::Readiness readiness = SpoolerPrinter::Readiness::not_ready;
+  std::string name;
+};
+
+}  // namespace
+
+// The question runs on a thread of its own, so that the bound holds whatever libcups waits for: a
+// spooler that answers late is not ready, and its late answer is thrown away. The thread takes no
+// signals, which stay with the program's own thread.
+SpoolerPrinter::Readiness SpoolerPrinter::check() {
+  auto answer = std::make_shared<ReadinessAnswer>();
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    std::thread([answer, destination = destination_, server = server_] {
+      std::string name;
+      const Readiness r = ask_spooler(destination, server, name);
+      const std::lock_guard<std::mutex> hold(answer->lock);
+      answer->readiness = r;
+      answer->name = std::move(name);
+      answer->done = true;
+      answer->given.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return Readiness::not_ready;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  std::unique_lock<std::mutex> hold(answer->lock);
+  const auto bound = std::chrono::duration<double>(spooler_ready_seconds + 0.05);
+  if (!answer->given.wait_for(hold, bound, [&] { return answer->done; })) return Readiness::not_ready;
+  if (answer->readiness == Readiness::ready) job_destination_ = answer->name;
+  return answer->readiness;
 }
 
 void SpoolerPrinter::begin_document(std::string_view title) {

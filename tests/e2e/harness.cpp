@@ -142,7 +142,10 @@ Terminal::Terminal(const Options& o) : rows_(o.rows), cols_(o.cols) {
       const auto eq = e.find('=');
       if (eq != std::string::npos) ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    char* argv[] = {const_cast<char*>(o.program.c_str()), nullptr};
+    std::vector<char*> arguments{const_cast<char*>(o.program.c_str())};
+    for (const std::string& a : o.args) arguments.push_back(const_cast<char*>(a.c_str()));
+    arguments.push_back(nullptr);
+    char** argv = arguments.data();
     if (!o.job_control) {
       ::execv(o.program.c_str(), argv);
       ::_exit(127);
