@@ -258,10 +258,11 @@ void printed_figures(const e2e::TempDir& work, int runs) {
         std::to_string(job_bytes) + " bytes in the job");
   print("listing printed into a file, headless", summary(file_ms), "");
 
+  const std::size_t jobs_before = spooler->jobs().size();
   std::size_t jobs_seen = 0;
   const Figure spooled = time_printed_listing(work.path(), {spooler->environment()}, runs, [&] {
     if (!spooler->wait_until_done(120)) std::printf("the scheduler did not finish the job\n");
-    jobs_seen = spooler->jobs().size();
+    jobs_seen = spooler->jobs().size() - jobs_before;
   });
   print("listing printed through the spooler, F1 to the statistics window", spooled,
         std::to_string(jobs_seen) + " jobs handed over");
