@@ -159,5 +159,38 @@ TEST_F(ReportTest, WritesIntoAFileWhole) {
   EXPECT_NE(refused.err.find("no/such"), std::string::npos) << refused.err;
 }
 
+// --printer WHERE alone starts the full-screen program, which here finds no terminal.
+TEST_F(ReportTest, ThePrinterOptionIsForTheFullScreenProgramAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* variable;
+    int status;
+    std::string err_has;
+  };
+  const std::vector<Case> cases = {
+      {{"--printer", "lp:Office"}, nullptr, 1, "must be a terminal"},
+      {{"--printer", "paper.prn"}, "lp:", 1, "must be a terminal"},
+      {{"--printer", "lp:"}, nullptr, 2, "--printer: names no printer"},
+      {{"--printer", ""}, nullptr, 2, "--printer: names no printer"},
+      {{"--printer", "lp", "export"}, nullptr, 2, "--printer is for the full-screen program"},
+      {{"--printer"}, nullptr, 2, "--printer"},
+      {{"--version"}, "lp:", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    if (c.variable) ::setenv("VELAIR_PRINTER", c.variable, 1);
+    const ProgramRun r = run(c.args);
+    ::unsetenv("VELAIR_PRINTER");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+  }
+  // Without arguments the variable is checked before the terminal is.
+  ::setenv("VELAIR_PRINTER", "lp:", 1);
+  const ProgramRun bad = run({});
+  ::unsetenv("VELAIR_PRINTER");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "velair-aircraft: VELAIR_PRINTER: \"lp:\" names no printer (lp, lp:NAME or a path)\n");
+}
+
 }  // namespace
 }  // namespace commands_test

@@ -43,6 +43,8 @@ class SpoolerTest : public ::testing::Test {
   void SetUp() override {
     // The default action, so that a SIGPIPE escaping the spooler's client would end this program.
     signal(SIGPIPE, SIG_DFL);
+    // The default destination is the private scheduler's own, not one the test runner names.
+    for (const char* v : {"LPDEST", "PRINTER"}) ::unsetenv(v);
     spooler.add_text_queue("paper");
     spooler.add_text_queue("idle");
   }
