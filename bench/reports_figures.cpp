@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "console/printer_file.h"
 #include "console/headless.h"
+#include "console/printer_file.h"
 #include "console/spooler.h"
 #include "private_spooler.h"
 #include "reports/reports.h"

@@ -165,19 +165,19 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
       "Exit status: 0 done, 1 refused or failed, 2 a usage error.\n"
       "See velair-aircraft COMMAND --help for the options of a command.");
   std::optional<std::string> printer;
-  app.add_option("--printer", printer,
-                 "Run the full-screen program printing to WHERE: lp, lp:NAME or a path")
+  app.add_option("--printer", printer, "Run the full-screen program printing to WHERE: lp, lp:NAME or a path")
       ->type_name("WHERE")
       ->check(CLI::Validator(
           [](std::string& where) {
             return console::printer_where(where) ? std::string() : "names no printer (lp, lp:NAME or a path)";
           },
           ""));
-  app.footer(app.get_footer() +
-             "\n\nThe full-screen program prints to --printer WHERE, else to VELAIR_PRINTER, else to LPT1.PRN\n"
-             "when it exists in the working directory, else to the spooler's default destination (lp's),\n"
-             "else to a new LPT1.PRN. WHERE: lp (the spooler's default destination), lp:NAME (a named\n"
-             "destination), or the path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).");
+  app.footer(
+      app.get_footer() +
+      "\n\nThe full-screen program prints to --printer WHERE, else to VELAIR_PRINTER, else to LPT1.PRN\n"
+      "when it exists in the working directory, else to the spooler's default destination (lp's),\n"
+      "else to a new LPT1.PRN. WHERE: lp (the spooler's default destination), lp:NAME (a named\n"
+      "destination), or the path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).");
   Options options;
   std::vector<std::pair<CLI::App*, const Command*>> subs;
   for (const Command& c : command_table) {
@@ -207,7 +207,8 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
     return usage_error(app, e);
   }
 
-  const bool command_given = std::any_of(subs.begin(), subs.end(), [](const auto& s) { return s.first->parsed(); });
+  const bool command_given =
+      std::any_of(subs.begin(), subs.end(), [](const auto& s) { return s.first->parsed(); });
   if (printer && command_given) {
     std::cerr << program_name << ": --printer is for the full-screen program, not for a command\n";
     return exit_usage;

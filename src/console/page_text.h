@@ -27,7 +27,7 @@ class PageText {
   int lines_ = 0;               // lines ended on the current sheet
   bool line_has_text_ = false;  // the current line has printed characters (already given out)
   bool sheet_open_ = false;     // a line of the current sheet was given out: the next needs a line feed
-  std::string held_;  // held back, in order: 'l' an empty line, 'p' a page break
+  std::string held_;            // held back, in order: 'l' an empty line, 'p' a page break
 };
 
 // The whole document at once.
