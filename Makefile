@@ -2,7 +2,8 @@
 SHELL := /bin/bash
 JOBS ?= 2
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev faketime \
-            libcli11-dev nlohmann-json3-dev groff-base man-db tmux strace
+            libcli11-dev nlohmann-json3-dev groff-base man-db tmux strace \
+            libcups2-dev cups-daemon cups-client cups-filters poppler-utils
 BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz

@@ -4,7 +4,10 @@
 //   by the terminal emulator of the end-to-end tests, without tmux;
 // - the opens of data files during that listing, counted with strace;
 // - the manufacturer search and the alphabetical listing on the headless console, whose pauses and
-//   tones cost no time.
+//   tones cost no time;
+// - the alphabetical listing printed through a private print scheduler: headless, and by the real
+//   program after SHEET PAPER, until its print job is handed over; beside the same printed into
+//   LPT1.PRN.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +25,9 @@
 
 #include "bench_support.h"
 #include "console/headless.h"
+#include "console/printer_file.h"
+#include "console/spooler.h"
+#include "private_spooler.h"
 #include "reports/reports.h"
 #include "store/store.h"
 #include "ui/context.h"
@@ -112,13 +118,19 @@ void print(const char* what, Figure f, const std::string& goal) {
 // One headless report: the console's waits cost nothing, so the time is the report's own work. The
 // data base is found as the program finds it by default, through "C:\VLR\AIRCRAFT\" from the
 // working directory.
-double headless_report(int function_key) {
+// With a printer, the report is printed too, as after SHEET PAPER.
+double headless_report(int function_key, console::Printer* printer = nullptr) {
   console::HeadlessConsole hc;
+  if (printer != nullptr) hc.con.printer = printer;
   for (int n = 1; n <= 9; ++n)
     console::set_function_key(hc.con, n, std::string(1, static_cast<char>(200 + n)));
   ui::Context ctx{hc.con, {}, {}, {}};
   store::Store st;
   reports::ReportState rs;
+  if (printer != nullptr) {
+    rs.printer_on = 1;
+    rs.closing_block_due = 1;
+  }
   if (function_key == 2) hc.backend.type("PIPER\r");
   hc.backend.pause(1);   // no key between records
   hc.backend.type(" ");  // the statistics window
@@ -174,13 +186,91 @@ ListingRun time_listing(e2e::Terminal& t, int runs, pid_t program) {
   return out;
 }
 
-void to_search_screen(e2e::Terminal& t) {
+// choice "1" screen only, "2" sheet paper.
+void to_search_screen(e2e::Terminal& t, const char* choice = "1") {
   if (!t.wait_for_text("VELAIR", 20)) fail("no title screen", t);
   t.send(" ");
   if (!t.wait_for_text("SEARCH RECORDS", 20)) fail("no main menu", t);
   t.send("2");
   if (!t.wait_for_text("MAIN MENU", 20)) fail("no report choice", t);
-  t.send("1");
+  t.send(choice);
+}
+
+// The real program printing the alphabetical listing after SHEET PAPER, `runs` times: F1 until the
+// statistics window starts, by when the report's paper has been handed over (the closing block is
+// printed, then the job ends, before the window draws).
+Figure time_printed_listing(const std::string& dir, const std::vector<std::string>& env, int runs,
+                            const std::function<void()>& after_each) {
+  std::vector<double> ms;
+  e2e::Options o;
+  o.cwd = dir;
+  o.env = env;
+  e2e::Terminal t(o);
+  for (int i = 0; i < runs; ++i) {
+    if (i == 0) {
+      to_search_screen(t, "2");
+    } else {
+      t.send(e2e::keys::escape);
+      if (!t.wait_for_text("EXIT TO DOS", 20)) fail("printed: no main menu", t);
+      t.send("2");
+      if (!t.wait_for_text("MAIN MENU", 20)) fail("printed: no report choice", t);
+      t.send("2");
+    }
+    if (!t.wait_for_text_at(2, 76, "ON ", 20)) fail("printed: the printer is not on", t);
+    if (!t.wait_for_text(20, "F1 = LIST ALPHABETICALLY", 20)) fail("printed: no search screen", t);
+    const auto t0 = std::chrono::steady_clock::now();
+    t.send(e2e::keys::f(1));
+    if (!t.wait_until([&] { return statistics_window_started(t); }, 120)) fail("printed: no end", t);
+    ms.push_back(ms_since(t0));
+    if (!t.wait_for_text(16, "Any Key to Continue", 20)) fail("printed: no statistics window", t);
+    after_each();
+    t.send(" ");
+  }
+  return summary(ms);
+}
+
+// The printed listing through the tests' own print scheduler, and the same into LPT1.PRN.
+void printed_figures(const e2e::TempDir& work, int runs) {
+  std::unique_ptr<test_spooler::PrivateSpooler> spooler;
+  try {
+    spooler = std::make_unique<test_spooler::PrivateSpooler>();
+    spooler->add_text_queue("paper");
+    spooler->set_default("paper");
+  } catch (const std::exception& e) {
+    std::printf("no print scheduler, the printed figures are left out: %s\n", e.what());
+    return;
+  }
+  const fs::path started_in = fs::current_path();
+  fs::current_path(work.path());
+  std::vector<double> spooled_ms, file_ms;
+  std::size_t job_bytes = 0;
+  for (int i = 0; i < runs; ++i) {
+    console::SpoolerPrinter printer("paper", spooler->server());
+    spooled_ms.push_back(headless_report(1, &printer));
+    if (!spooler->wait_until_done(120)) std::printf("the scheduler did not finish the job\n");
+    job_bytes = spooler->job_document(printer.last_job()).size();
+    console::FilePrinter file(work.file("printed.prn"));
+    file_ms.push_back(headless_report(1, &file));
+    fs::remove(work.file("printed.prn"));
+  }
+  fs::current_path(started_in);
+  print("listing printed through the spooler, headless, to the job handed over", summary(spooled_ms),
+        std::to_string(job_bytes) + " bytes in the job");
+  print("listing printed into a file, headless", summary(file_ms), "");
+
+  const std::size_t jobs_before = spooler->jobs().size();
+  std::size_t jobs_seen = 0;
+  const Figure spooled = time_printed_listing(work.path(), {spooler->environment()}, runs, [&] {
+    if (!spooler->wait_until_done(120)) std::printf("the scheduler did not finish the job\n");
+    jobs_seen = spooler->jobs().size() - jobs_before;
+  });
+  print("listing printed through the spooler, F1 to the statistics window", spooled,
+        std::to_string(jobs_seen) + " jobs handed over");
+  put(fs::path(work.path()) / "LPT1.PRN", "");
+  const Figure filed = time_printed_listing(work.path(), {spooler->environment()}, runs,
+                                            [&] { put(fs::path(work.path()) / "LPT1.PRN", ""); });
+  fs::remove(fs::path(work.path()) / "LPT1.PRN");
+  print("listing printed into LPT1.PRN, F1 to the statistics window", filed, "");
 }
 
 void write_script(const std::string& path, const std::string& text) {
@@ -376,6 +466,8 @@ int main() {
       "  the listing sent %zu bytes to the terminal and took %.1f ms of the program's CPU; the "
       "headless listing alone took %.1f ms\n",
       listing.bytes, listing.cpu_ms, summary(listing_ms).median_ms);
+
+  printed_figures(work, runs);
 
   const long opens = count_data_file_opens(work.path());
   if (opens < 0)

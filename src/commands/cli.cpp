@@ -11,6 +11,7 @@
 #include "commands/messages.h"
 #include "console/files.h"
 #include "console/host_io.h"
+#include "console/printer_choice.h"
 
 namespace commands {
 
@@ -26,6 +27,8 @@ struct Options {
   std::string input;
   bool force = false;
   bool empty = false;
+  std::string by = "name";
+  std::optional<std::string> text;
 };
 
 struct Command {
@@ -101,6 +104,17 @@ const Command command_table[] = {
        return run_install(dir, o.force, o.empty, out, err);
      },
      true},
+    {"report", "Write the pages that a listing prints (by name, manufacturer or engines) as UTF-8 text",
+     [](CLI::App& app, Options& o) {
+       app.add_option("--by", o.by, "name (the default), manufacturer or engines")
+           ->check(CLI::IsMember({"name", "manufacturer", "engines"}));
+       app.add_option("TEXT", o.text, "The manufacturer or the number of engines to search for");
+       app.add_option("--output", o.output, "Write to FILE (replaced whole) instead of standard output")
+           ->type_name("FILE");
+     },
+     [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
+       return run_report(dir, o.by, o.text, o.output, out, err);
+     }},
 };
 
 std::string as_directory(const std::string& host_path) {
@@ -185,16 +199,30 @@ std::string directory_problem(std::string dir) {
 
 }  // namespace
 
-int run_command_line(int argc, char** argv) {
+int run_command_line(int argc, char** argv, FullScreen full_screen) {
   CLI::App app{
       "The aircraft directory data base. Without arguments the full-screen program runs in the\n"
       "terminal; the commands below work on the data base without one.",
       program_name};
   app.set_version_flag("--version", std::string(program_name) + " " + VELAIR_VERSION);
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
   app.footer(
       "Exit status: 0 done, 1 refused or failed, 2 a usage error.\n"
       "See velair-aircraft COMMAND --help for the options of a command.");
+  std::optional<std::string> printer;
+  app.add_option("--printer", printer, "Run the full-screen program printing to WHERE: lp, lp:NAME or a path")
+      ->type_name("WHERE")
+      ->check(CLI::Validator(
+          [](std::string& where) {
+            return console::printer_where(where) ? std::string() : "names no printer (lp, lp:NAME or a path)";
+          },
+          ""));
+  app.footer(
+      app.get_footer() +
+      "\n\nThe full-screen program prints to --printer WHERE, else to VELAIR_PRINTER, else to LPT1.PRN\n"
+      "when it exists in the working directory, else to the spooler's default destination (lp's),\n"
+      "else to a new LPT1.PRN. WHERE: lp (the spooler's default destination), lp:NAME (a named\n"
+      "destination), or the path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).");
   Options options;
   std::vector<std::pair<CLI::App*, const Command*>> subs;
   for (const Command& c : command_table) {
@@ -239,6 +267,17 @@ int run_command_line(int argc, char** argv) {
     return usage_error(app, e);
   }
 
+  const bool command_given =
+      std::any_of(subs.begin(), subs.end(), [](const auto& s) { return s.first->parsed(); });
+  if (printer && command_given) {
+    std::cerr << program_name << ": --printer is for the full-screen program, not for a command\n";
+    return exit_usage;
+  }
+  if (printer) return full_screen(*printer);
+  if (!command_given) {
+    std::cerr << program_name << ": a command is required\n\n" << app.help();
+    return exit_usage;
+  }
   for (auto [sub, command] : subs) {
     if (!sub->parsed()) continue;
     if (!sub->remaining().empty()) return unknown_arguments(*sub, sub->remaining());

@@ -2,7 +2,9 @@
 // The command-line face of the program: export, import, check, repair and install on the data base
 // of a directory, without a terminal. The full-screen program runs when no argument is given.
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace commands {
 
@@ -11,8 +13,13 @@ inline constexpr const char* program_name = "velair-aircraft";
 // Exit statuses, as grep and diff use them.
 inline constexpr int exit_done = 0, exit_unsound = 1, exit_failed = 1, exit_usage = 2;
 
-// Runs the command line (argc > 1) and returns the exit status.
-int run_command_line(int argc, char** argv);
+// Starts the full-screen program, with the printer of --printer WHERE when one was given; gives the
+// exit status.
+using FullScreen = int (*)(std::optional<std::string_view> printer);
+
+// Runs the command line (argc > 1) and returns the exit status; `--printer WHERE` alone starts the
+// full-screen program.
+int run_command_line(int argc, char** argv, FullScreen full_screen);
 
 // The commands after the arguments are parsed. `dir` is the host directory of the data base with a
 // trailing "/"; what they print goes to out, every diagnostic to err.
@@ -23,5 +30,9 @@ int run_import(const std::string& dir, const std::string& format, const std::str
 int run_check(const std::string& dir, std::ostream& out, std::ostream& err);
 int run_repair(const std::string& dir, std::ostream& out, std::ostream& err);
 int run_install(const std::string& dir, bool force, bool empty, std::ostream& out, std::ostream& err);
+// The pages of a listing (by "name", "manufacturer" or "engines") as the printer gets them, in UTF-8,
+// to out or into the file output.
+int run_report(const std::string& dir, const std::string& by, const std::optional<std::string>& text,
+               const std::string& output, std::ostream& out, std::ostream& err);
 
 }  // namespace commands

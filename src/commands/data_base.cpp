@@ -1,5 +1,8 @@
 #include "commands/data_base.h"
 
+#include <ostream>
+
+#include "commands/commands.h"
 #include "commands/messages.h"
 #include "console/files.h"
 #include "console/host_files.h"

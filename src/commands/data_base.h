@@ -16,6 +16,12 @@ struct DataBaseBytes {
 // reported, when either is missing or cannot be read.
 std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream& err);
 
+// A command's result to out (output empty or "-"), or into the file output: a regular or missing file
+// replaced whole, a device, FIFO, terminal or /dev/fd/N written in place, a file of the data base in
+// dir refused. The exit status; every failure told on err.
+int write_result(const std::string& dir, const std::string& text, const std::string& output,
+                 std::ostream& out, std::ostream& err);
+
 // The host name of a file of the directory: an existing file matched without regard to case.
 std::string data_base_file(const std::string& dir, const std::string& name);
 

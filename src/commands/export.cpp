@@ -1,63 +1,13 @@
 // export: every record in number order, as CSV or JSON, to standard output or into a file.
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <filesystem>
 #include <ostream>
-#include <string_view>
 
 #include "commands/commands.h"
 #include "commands/data_base.h"
 #include "commands/messages.h"
 #include "commands/records_text.h"
-#include "console/error.h"
-#include "console/host_files.h"
-#include "console/host_io.h"
 #include "store/batch.h"
 
 namespace commands {
-
-namespace {
-
-// AIRCRAFT.DAT with the journals kept beside it while a save or an import is unfinished, RECORD.IDX
-// and the letter indexes, in any case: the names the data base's files may have.
-bool is_data_base_name(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  const std::string_view index = ".IDX";
-  return name == "AIRCRAFT.DAT" || name == "AIRCRAFT.SAV" || name == "AIRCRAFT.IMP" ||
-         (name.size() > index.size() && name.compare(name.size() - index.size(), index.size(), index) == 0);
-}
-
-bool same_file(const console::HostStat& a, const console::HostStat& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-// What keeps the export from writing to output, in words; empty when nothing does. A file of the
-// data base is found by what it is (device and inode), so no other name of it - a link, another
-// case, /dev/fd/N - gets past; and no file is made under such a name in the data base's directory,
-// where the data base would find it as its own.
-std::string output_problem(const std::string& dir, const std::string& output) {
-  console::HostIo& io = console::host_io();
-  console::HostStat target, directory, parent;
-  if (const int e = -io.stat(output, target); e > 0) {
-    if (e != ENOENT) return path_error_text(e);
-    const std::filesystem::path end = console::host_link_end(output);
-    const std::string folder = end.has_parent_path() ? end.parent_path().string() : ".";
-    if (io.stat(dir, directory) == 0 && io.stat(folder, parent) == 0 && same_file(directory, parent) &&
-        is_data_base_name(end.filename().string()))
-      return "is a name of the data base's files; export never writes one";
-    return {};  // a missing file is made
-  }
-  if (target.type == console::HostFileType::directory) return path_error_text(EISDIR);
-  for (const std::string& name : console::list_host_directory(dir)) {
-    console::HostStat st;
-    if (is_data_base_name(name) && io.stat(dir + name, st) == 0 && same_file(st, target))
-      return "is the data base's " + visible(name) + "; export never writes over a file of the data base";
-  }
-  return {};
-}
-
-}  // namespace
 
 int run_export(const std::string& dir, const std::string& format, const std::string& output,
                std::ostream& out, std::ostream& err) {
@@ -69,25 +19,7 @@ int run_export(const std::string& dir, const std::string& format, const std::str
   const std::optional<DataBaseBytes> files = read_data_base(dir, err);
   if (!files) return exit_failed;
   const std::string text = export_text(store::records_in_files(files->record_index, files->data), *f);
-  if (output.empty() || output == "-") {
-    out << text << std::flush;
-    if (!out) {
-      report(err, "standard output", "cannot be written");
-      return exit_failed;
-    }
-    return exit_done;
-  }
-  try {
-    if (const std::string problem = output_problem(dir, output); !problem.empty()) {
-      report(err, visible(output), problem);
-      return exit_failed;
-    }
-    console::write_host_output(output, text);
-  } catch (const console::Error& e) {
-    report(err, visible(output), error_text(e.number));
-    return exit_failed;
-  }
-  return exit_done;
+  return write_result(dir, text, output, out, err);
 }
 
 }  // namespace commands

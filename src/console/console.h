@@ -73,13 +73,19 @@ class Backend {
   virtual int exec_program(const std::string& host_path) = 0;
 };
 
-// Where printer output goes: LPT1.PRN in the program, memory in tests.
+// Where printer output goes: the printer the user chose (a file, a FIFO, a device or the spooler) in
+// the program, memory in tests.
 class Printer {
  public:
   virtual ~Printer() = default;
   virtual bool ready() = 0;
   // Sends one item's bytes; raises error 24, 25, 27 or 68 when they cannot be sent.
   virtual void send(std::string_view bytes) = 0;
+  // A document (one report) begins: what is sent until its end belongs together, under this title
+  // (code page 437). A spooler makes one job of it; a file or device takes the bytes as they come.
+  virtual void begin_document(std::string_view) {}
+  // The document's last item has been sent. Raises like send when it cannot be handed over.
+  virtual void end_document() {}
 };
 
 struct Console {
@@ -103,11 +109,11 @@ struct Console {
 };
 
 // ---- flushing and waiting (no busy waits: every wait blocks on the input) ----
-void flush(Console& c);                      // present the cells now if anything changed
-bool key_waiting(Console& c);                // without waiting
+void flush(Console& c);                                 // present the cells now if anything changed
+bool key_waiting(Console& c);                           // without waiting
 bool wait_for_key(Console& c, double timeout_seconds);  // flushes first; negative timeout = no limit
-double ticks(Console& c);                    // the 18.2 Hz tick counter
-void idle_ticks(Console& c, double n);       // flushes, then waits n ticks (keys typed meanwhile are queued)
+double ticks(Console& c);                               // the 18.2 Hz tick counter
+void idle_ticks(Console& c, double n);  // flushes, then waits n ticks (keys typed meanwhile are queued)
 
 // ---- screen and cursor ----
 void clear_screen(Console& c);
@@ -179,6 +185,9 @@ void printer_write_line(Console& c, std::string_view text = {});
 void printer_tab_to(Console& c, int column);
 void printer_write_spaces(Console& c, int n);
 bool printer_ready(Console& c, int port = 1);
+// One report's output, from its first printed line to its last: a failure is dropped as for an item.
+void printer_begin_report(Console& c, std::string_view title);
+void printer_end_report(Console& c);
 
 // The attribute of the current colours.
 uint8_t current_attribute(const Console& c);

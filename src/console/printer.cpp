@@ -32,16 +32,17 @@ void new_line(Console& c, std::string& item) {
 
 // An item that does not fit the rest of the line starts a new one, unless the line is empty.
 void start_item(Console& c, std::string& item, std::size_t length) {
-  if (c.printer_column > 1 && static_cast<int>(length) > printer_width + 1 - c.printer_column) new_line(c, item);
+  if (c.printer_column > 1 && static_cast<int>(length) > printer_width + 1 - c.printer_column)
+    new_line(c, item);
 }
 
-// One send per item. A failed item is dropped as the trap's printer reaction does: the error is
-// noted and cleared, nothing is retried, and the column stays as if the item had been printed.
-void send_item(Console& c, const std::string& item) {
-  if (item.empty()) return;
+// A failed printer operation is dropped as the trap's printer reaction does: the error is noted and
+// cleared, nothing is retried, and the column stays as if the item had been printed.
+template <typename Operation>
+void dropping_printer_errors(Console& c, Operation operation) {
   try {
     if (c.printer == nullptr) report_error(err::device_unavailable);
-    c.printer->send(item);
+    operation(*c.printer);
   } catch (const Error& e) {
     if (!is_printer_error(e.number)) throw;
     // The trap notes where the error arose and, having dealt with it, clears the number.
@@ -49,6 +50,12 @@ void send_item(Console& c, const std::string& item) {
     c.saved_error_number = 0;
     ++c.printer_errors_dropped;
   }
+}
+
+// One send per item.
+void send_item(Console& c, const std::string& item) {
+  if (item.empty()) return;
+  dropping_printer_errors(c, [&](Printer& p) { p.send(item); });
 }
 
 }  // namespace
@@ -87,6 +94,14 @@ void printer_write_spaces(Console& c, int n) {
 bool printer_ready(Console& c, int port) {
   if (port != 1 || c.printer == nullptr) return false;
   return c.printer->ready();
+}
+
+void printer_begin_report(Console& c, std::string_view title) {
+  if (c.printer != nullptr) dropping_printer_errors(c, [&](Printer& p) { p.begin_document(title); });
+}
+
+void printer_end_report(Console& c) {
+  if (c.printer != nullptr) dropping_printer_errors(c, [](Printer& p) { p.end_document(); });
 }
 
 }  // namespace console

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "console/error.h"
+#include "console/pipe_signal.h"
 
 namespace console {
 
@@ -22,36 +22,6 @@ double monotonic_seconds() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
-
-// Holds SIGPIPE blocked while output goes to a pipe, so that a reader that goes away shows up as
-// EPIPE on the write instead of ending the program, whatever the process does with the signal.
-// A SIGPIPE raised meanwhile is taken back before the mask is restored.
-class PipeSignalGuard {
- public:
-  PipeSignalGuard() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &set_, &old_);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~PipeSignalGuard() {
-    if (!was_pending_) {
-      timespec zero{};
-      while (sigtimedwait(&set_, nullptr, &zero) == SIGPIPE) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  PipeSignalGuard(const PipeSignalGuard&) = delete;
-  PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
-
- private:
-  sigset_t set_{}, old_{};
-  bool was_pending_ = false;
-};
 
 bool is_fifo(int fd) {
   struct stat st;

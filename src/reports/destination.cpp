@@ -83,7 +83,8 @@ void switch_printer_on(ui::Context& ctx, ReportState& rs) {
   if (!printer_ready_or_notice(ctx, rs, 500, 2, 12, "Your Printer is not ready", 2, 40)) rs.printer_on = 0;
 }
 
-void switch_printer_off(ReportState& rs) {
+void switch_printer_off(ui::Context& ctx, ReportState& rs) {
+  if (rs.printer_on == 1) console::printer_end_report(ctx.con);
   rs.printer_on = 0;
   rs.closing_block_due = 0;
 }

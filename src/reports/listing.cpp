@@ -165,20 +165,34 @@ void print_report_row(ui::Context& ctx, const store::Store& st, ReportState& rs,
   if (rs.rows_on_page >= rows_per_page) print_totals_block(ctx, rs);
 }
 
-void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs) {
-  console::Console& c = ctx.con;
-  rs.search_label = "LISTING ALL";
-  show_listing_options(ctx);
+namespace {
+
+// The title of the running report's print job.
+std::string report_title(const ReportState& rs) {
+  if (rs.search_label == "LISTING ALL") return "ALL AIRCRAFT";
+  if (rs.search_mode == 2) return "MANUFACTURER " + rs.search_text;
+  return "ENGINES " + rs.search_text.substr(0, 1);
+}
+
+void begin_report(console::Console& c, ReportState& rs) {
   rs.stop_requested = 0;
   rs.records_searched = 0;
   rs.records_matched = 0;
   rs.start_time = console::time_of_day(c);
+  if (rs.printer_on == 1) console::printer_begin_report(c, report_title(rs));
+}
+
+// The alphabetical listing's walk: every record of A.IDX to Z.IDX, by name within each letter, counted
+// and printed; on the screen each is shown too, and a key pauses the walk.
+void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bool on_screen) {
+  console::Console& c = ctx.con;
+  begin_report(c, rs);
 
   // The report is one action: its files stay open from the first letter to the statistics window.
   store::ActionFiles files(ctx);
   SortWork& w = rs.sort_work;
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
-    console::set_scroll_window(c, 7, 18);
+    if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
     if (n < 2) continue;
     // Position 1 holds 0, the index of the empty name, so it stays first and the letter's records
@@ -201,16 +215,54 @@ void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs
       if (!load_listed(files, st, r)) continue;
       ++rs.records_searched;
       ++rs.records_matched;
-      console::move_cursor(c, 18, 1);
-      console::set_colours(c, 7, 0);
+      if (on_screen) {
+        console::move_cursor(c, 18, 1);
+        console::set_colours(c, 7, 0);
+      }
       print_report_row(ctx, st, rs, r);
+      if (!on_screen) continue;
       show_row(c, r, st.record);
       check_for_pause(c, rs);
       if (rs.stop_requested == 1) break;
     }
   }
   files.close();
+}
 
+// The searches' walk: every record of A.IDX to Z.IDX in index order, tested, and listed when it
+// matches; a search's paper ends with a form feed.
+void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bool on_screen) {
+  console::Console& c = ctx.con;
+  begin_report(c, rs);
+
+  store::ActionFiles files(ctx);
+  for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
+    if (on_screen) console::set_scroll_window(c, 7, 18);
+    const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
+    if (on_screen) console::move_cursor(c, 18, 1);
+    for (int i = 2; i <= n; ++i) {
+      const int16_t r = files.letter_entry(static_cast<uint8_t>(letter), i);
+      const bool found = load_listed(files, st, r);
+      // The record loaded when the stop is confirmed is neither tested nor counted.
+      if (on_screen) check_for_pause(c, rs);
+      if (rs.stop_requested == 1) break;
+      if (!found) continue;
+      ++rs.records_searched;
+      match_and_list(ctx, st, rs, r, on_screen);
+    }
+  }
+  files.close();
+
+  if (rs.printer_on == 1) console::printer_write_line(c, "\f");
+}
+
+}  // namespace
+
+void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs) {
+  console::Console& c = ctx.con;
+  rs.search_label = "LISTING ALL";
+  show_listing_options(ctx);
+  walk_alphabetically(ctx, st, rs, true);
   console::set_scroll_window(c, 1, 24);
   rs.stop_requested = 0;
   rs.stop_time = console::time_of_day(c);
@@ -258,36 +310,34 @@ void search_engine_class(ui::Context& ctx, store::Store& st, ReportState& rs) {
 void scan_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs) {
   console::Console& c = ctx.con;
   show_listing_options(ctx);
-  rs.stop_requested = 0;
-  rs.records_searched = 0;
-  rs.records_matched = 0;
-  rs.start_time = console::time_of_day(c);
-
-  store::ActionFiles files(ctx);
-  for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
-    console::set_scroll_window(c, 7, 18);
-    const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
-    console::move_cursor(c, 18, 1);
-    for (int i = 2; i <= n; ++i) {
-      const int16_t r = files.letter_entry(static_cast<uint8_t>(letter), i);
-      const bool found = load_listed(files, st, r);
-      // The record loaded when the stop is confirmed is neither tested nor counted.
-      check_for_pause(c, rs);
-      if (rs.stop_requested == 1) break;
-      if (!found) continue;
-      ++rs.records_searched;
-      match_and_list(ctx, st, rs, r);
-    }
-  }
-  files.close();
-
-  if (rs.printer_on == 1) console::printer_write_line(c, "\f");
+  walk_letter_indexes(ctx, st, rs, true);
   console::set_scroll_window(c, 1, 24);
   rs.stop_time = console::time_of_day(c);
   show_search_statistics(ctx, rs);
 }
 
-void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number) {
+void print_report(ui::Context& ctx, store::Store& st, ReportState& rs, ReportBy by, std::string_view text) {
+  rs.printer_on = 1;
+  rs.closing_block_due = 1;
+  rs.page_number = 0;
+  rs.rows_on_page = 0;
+  rs.search_text = std::string(text);
+  if (by == ReportBy::name) {
+    rs.search_label = "LISTING ALL";
+    walk_alphabetically(ctx, st, rs, false);
+  } else {
+    // As the search prompts keep the answers: a manufacturer in capitals, engines without trailing blanks.
+    rs.search_label = by == ReportBy::manufacturer ? "MANUFACTURER " : "ENGINE CLASS ";
+    rs.search_mode = by == ReportBy::manufacturer ? 2 : 1;
+    rs.search_text = by == ReportBy::manufacturer ? upper_case(text) : ui::trim_blanks(upper_case(text), 2);
+    walk_letter_indexes(ctx, st, rs, false);
+  }
+  finish_printed_report(ctx, rs);
+  switch_printer_off(ctx, rs);
+}
+
+void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number,
+                    bool on_screen) {
   const store::AircraftRecord& r = st.record;
   bool match = false;
   if (rs.search_mode == 2) {
@@ -300,7 +350,7 @@ void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t
   if (!match) return;
   ++rs.records_matched;
   print_report_row(ctx, st, rs, record_number);
-  show_row(ctx.con, record_number, r);
+  if (on_screen) show_row(ctx.con, record_number, r);
 }
 
 }  // namespace reports

@@ -48,7 +48,8 @@ inline constexpr int rows_per_page = 50;
 void choose_report_destination(ui::Context& ctx, store::Store& st, ReportState& rs);
 int confirm_printer_ready(ui::Context& ctx, ReportState& rs);  // 0 ready, 1 not ready (told)
 void switch_printer_on(ui::Context& ctx, ReportState& rs);
-void switch_printer_off(ReportState& rs);
+// Also ends the print job of a report that is still printing.
+void switch_printer_off(ui::Context& ctx, ReportState& rs);
 void enter_search_screen(ui::Context& ctx, store::Store& st, ReportState& rs);
 
 // ---- search screen ----
@@ -65,10 +66,21 @@ void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs
 void search_manufacturer(ui::Context& ctx, store::Store& st, ReportState& rs);
 void search_engine_class(ui::Context& ctx, store::Store& st, ReportState& rs);
 void scan_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs);
-void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number);
+// Shows the listed row in the list area unless the report runs without the screen.
+void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number,
+                    bool on_screen = true);
 void print_report_row(ui::Context& ctx, const store::Store& st, ReportState& rs, int16_t record_number);
 void print_page_header(ui::Context& ctx, ReportState& rs);
 void print_totals_block(ui::Context& ctx, ReportState& rs);
+// The end of a report's paper: the closing totals block when it is due, then the print job is handed
+// over.
+void finish_printed_report(ui::Context& ctx, ReportState& rs);
+
+// A listing printed without the screen, as "SHEET PAPER" prints it: its pages, a search's form feed
+// and the closing totals block, as one print job; the printer is off afterwards. text is the
+// manufacturer or the number of engines as typed at the search's prompt.
+enum class ReportBy { name, manufacturer, engines };
+void print_report(ui::Context& ctx, store::Store& st, ReportState& rs, ReportBy by, std::string_view text);
 
 // The 64-character row a listing shows in the list area.
 std::string screen_row_text(int16_t record_number, const store::AircraftRecord& r);

@@ -106,7 +106,7 @@ void toggle_printer(ui::Context& ctx, ReportState& rs) {
   if (rs.printer_on == 1)
     switch_printer_on(ctx, rs);
   else
-    switch_printer_off(rs);
+    switch_printer_off(ctx, rs);
 }
 
 void search_key_loop(ui::Context& ctx, store::Store& st, ReportState& rs) {
@@ -134,7 +134,7 @@ void search_key_loop(ui::Context& ctx, store::Store& st, ReportState& rs) {
 
       if (code == 27) {
         console::clear_screen(c);
-        switch_printer_off(rs);
+        switch_printer_off(ctx, rs);
         return;
       }
       if (code == 201 || code == 202 || code == 203) {
@@ -149,6 +149,8 @@ void search_key_loop(ui::Context& ctx, store::Store& st, ReportState& rs) {
           // A data file failed under the report: the disk reaction runs on the full screen, then the
           // search screen is drawn afresh and waits for the next key.
           console::set_scroll_window(c, 1, 24);
+          // The report is over: what it printed goes out as its job.
+          console::printer_end_report(c);
           ui::react_or_rethrow(ctx, e);
           console::set_colours(c, fg, bg);
           draw_search_screen(ctx);

@@ -51,6 +51,15 @@ std::string share_text(int16_t matched, int16_t searched) {
   return "Represents " + console::number_text(static_cast<int16_t>(p)) + " % of Total";
 }
 
+void finish_printed_report(ui::Context& ctx, ReportState& rs) {
+  if (rs.closing_block_due == 1) {
+    rs.closing_block_due = 0;
+    print_totals_block(ctx, rs);
+  }
+  // The paper is complete while the window is still up: the job goes to the spooler now.
+  if (rs.printer_on == 1) console::printer_end_report(ctx.con);
+}
+
 void show_search_statistics(ui::Context& ctx, ReportState& rs) {
   console::Console& c = ctx.con;
   const int fg = ctx.params.foreground, bg = ctx.params.background;
@@ -75,15 +84,12 @@ void show_search_statistics(ui::Context& ctx, ReportState& rs) {
 
   ui::centre_text(c, 14, share_text(rs.records_matched, rs.records_searched));
 
-  if (rs.closing_block_due == 1) {
-    rs.closing_block_due = 0;
-    print_totals_block(ctx, rs);
-  }
+  finish_printed_report(ctx, rs);
   ui::centre_text(c, 16, "[ Any Key to Continue ]");
   ui::wait_key(c);
   rs.records_searched = 0;
   rs.records_matched = 0;
-  if (rs.printer_on == 1) switch_printer_off(rs);
+  if (rs.printer_on == 1) switch_printer_off(ctx, rs);
 }
 
 }  // namespace reports

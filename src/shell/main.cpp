@@ -1,25 +1,40 @@
-// The program: with arguments, the commands on the data base (no terminal needed); without, the
-// console on the terminal, the printer file and the shell's run.
+// The program: with arguments, the commands on the data base (no terminal needed); without (or with
+// --printer WHERE alone), the console on the terminal, the chosen printer and the shell's run.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "commands/commands.h"
+#include "commands/messages.h"
 #include "console/console.h"
-#include "console/printer_file.h"
+#include "console/printer_choice.h"
 #include "console/terminal.h"
 #include "shell/shell.h"
 
-int main(int argc, char** argv) {
-  if (argc > 1) return commands::run_command_line(argc, argv);
+namespace {
+
+int full_screen(std::optional<std::string_view> printer_option) {
+  std::optional<std::string_view> variable;
+  if (const char* v = std::getenv(std::string(console::printer_variable).c_str())) variable = v;
+  const std::optional<console::PrinterWhere> where = console::chosen_printer(printer_option, variable);
+  if (!where) {
+    commands::report(
+        std::cerr, console::printer_variable,
+        "\"" + commands::visible(variable.value_or("")) + "\" names no printer (lp, lp:NAME or a path)");
+    return commands::exit_usage;
+  }
   if (!::isatty(0) || !::isatty(1)) {
     std::fputs("velair-aircraft: standard input and output must be a terminal\n", stderr);
     return 1;
   }
   try {
     console::TerminalBackend terminal;
-    console::FilePrinter printer("LPT1.PRN");
+    console::ChosenPrinter printer(*where);
     console::Console con;
     con.backend = &terminal;
     con.printer = &printer;
@@ -35,4 +50,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velair-aircraft: %s\n", e.what());
     return 2;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) return commands::run_command_line(argc, argv, full_screen);
+  return full_screen(std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -20,6 +21,9 @@ struct Parameters {
   int16_t background = 0;
   std::string telephone = "(555) 010-0199";
 };
+
+// The settings of a PARM.OVL file; failures go to the trap (62 for a file that ends early).
+Parameters read_parameters(std::string_view file);
 
 struct Context {
   console::Console& con;

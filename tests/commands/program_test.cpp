@@ -383,7 +383,7 @@ TEST_F(ProgramTest, ExportNeverWritesOverAFileOfTheDataBase) {
     const ProgramRun r = run({"export", "--dir", "db", "--output", c.output});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string("velair-aircraft: ") + c.output + ": " + c.what +
-                         "; export never writes over a file of the data base\n");
+                         "; no command writes over a file of the data base\n");
   }
   // Nor makes one: the data base would take it for its own (an import's journal, an index of 9).
   fs::create_symlink("db/9.IDX", scratch.path / "nine.csv");
@@ -392,7 +392,7 @@ TEST_F(ProgramTest, ExportNeverWritesOverAFileOfTheDataBase) {
     const ProgramRun r = run({"export", "--dir", "db", "--output", output});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string("velair-aircraft: ") + output +
-                         ": is a name of the data base's files; export never writes one\n");
+                         ": is a name of the data base's files; no command writes one\n");
   }
   const ProgramRun into_directory = run({"export", "--dir", "db", "--output", "db"});
   EXPECT_EQ(into_directory.status, 1);

@@ -135,11 +135,17 @@ Terminal::Terminal(const Options& o) : rows_(o.rows), cols_(o.cols) {
     ::setrlimit(RLIMIT_CORE, &no_core);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm-256color", 1);
+    // The program never reaches the machine's own spooler: a test that wants one names its own.
+    ::setenv("CUPS_SERVER", "/nonexistent/velair-tests-have-no-spooler", 1);
+    for (const char* v : {"LPDEST", "PRINTER", "VELAIR_PRINTER"}) ::unsetenv(v);
     for (const std::string& e : o.env) {
       const auto eq = e.find('=');
       if (eq != std::string::npos) ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    char* argv[] = {const_cast<char*>(o.program.c_str()), nullptr};
+    std::vector<char*> arguments{const_cast<char*>(o.program.c_str())};
+    for (const std::string& a : o.args) arguments.push_back(const_cast<char*>(a.c_str()));
+    arguments.push_back(nullptr);
+    char** argv = arguments.data();
     if (!o.job_control) {
       ::execv(o.program.c_str(), argv);
       ::_exit(127);

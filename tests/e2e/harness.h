@@ -57,6 +57,7 @@ struct Options {
   std::string cwd = ".";                 // working directory of the program
   std::vector<std::string> env;          // "NAME=value" added to (or replacing in) the environment
   std::string program = VELAIR_PROGRAM;  // the built program
+  std::vector<std::string> args;         // its arguments
   int rows = 25, cols = 80;
   // Run the program in a process group of its own in the foreground, under a parent in the same
   // session, as a job-control shell does; only then do stop signals stop it.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "search_steps.h"
 
 namespace {
 
@@ -81,23 +82,11 @@ struct ReportRun {
   }
   void start() { t = std::make_unique<Terminal>(e2e::in_dir(dir.path())); }
 
-  // From the main menu through the report choice (1 screen only, 2 sheet paper).
   bool to_search_screen(const char* choice, const char* state) {
-    if (!t->wait_for_text(16, "6  EXIT TO DOS", 15)) return false;
-    t->send("2");
-    if (!t->wait_for_text("3  MAIN MENU")) return false;
-    t->send(choice);
-    return search_screen(state);
+    return e2e::to_search_screen(*t, choice, state);
   }
-  bool search_screen(const char* state) {
-    return t->wait_for_text_at(2, 76, state) && t->wait_for_text_at(24, 29, " Press ESCape To Exit ") &&
-           t->wait_for_text_at(20, 27, " F1 = LIST ALPHABETICALLY");
-  }
-  bool statistics(int matched, int searched) {
-    return t->wait_for_text_at(16, 28, "[ Any Key to Continue ]") &&
-           t->wait_for_text_at(12, 27, "Matched Records =  " + std::to_string(matched) + " ") &&
-           t->wait_for_text_at(13, 27, "Total Searched  =  " + std::to_string(searched) + " ");
-  }
+  bool search_screen(const char* state) { return e2e::search_screen(*t, state); }
+  bool statistics(int matched, int searched) { return e2e::statistics(*t, matched, searched); }
   // Record numbers of the rows in the list area; columns 1..16 stay clear of the statistics window.
   std::vector<int> listed() const {
     std::vector<int> out;
@@ -107,13 +96,7 @@ struct ReportRun {
     }
     return out;
   }
-  bool leaves() {
-    t->send(keys::escape);
-    if (!t->wait_for_text(16, "6  EXIT TO DOS", 15)) return false;
-    t->send("6");
-    const auto status = t->wait_exit();
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-  }
+  bool leaves() { return e2e::leaves(*t); }
   std::string printed() const { return e2e::read_file(dir.file("LPT1.PRN")).value_or(""); }
 };
 
