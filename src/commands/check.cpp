@@ -9,6 +9,7 @@
 #include "commands/messages.h"
 #include "console/error.h"
 #include "console/files.h"
+#include "store/backup.h"
 
 namespace commands {
 
@@ -50,6 +51,18 @@ int run_repair(const std::string& dir, std::ostream& out, std::ostream& err) {
   store::RepairResult r;
   try {
     r = store::repair_data_base(dir);
+  } catch (const store::BackupFailed& e) {
+    report_backup_failure(err, e);
+    return exit_failed;
+  } catch (const store::StoppedAfterBackup& e) {
+    // Each run starts again from what the files hold, so the next one finishes the job.
+    report(err, visible(e.path),
+           error_text(e.number) +
+               (e.left == store::StoppedAfterBackup::Left::import_unfinished
+                    ? "; the repair stopped before the unfinished import was taken back"
+                    : "; the repair stopped with each file whole, as it was or mended") +
+               " (repair again to finish)" + old_files_text(e.backup));
+    return exit_failed;
   } catch (const console::Error& e) {
     report(err, visible(dir),
            e.number == console::err::file_not_found ? "holds no data base (install makes one)"

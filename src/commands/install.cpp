@@ -5,6 +5,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "console/error.h"
+#include "store/backup.h"
 #include "store/create.h"
 
 namespace commands {
@@ -13,6 +14,14 @@ int run_install(const std::string& dir, bool force, bool empty, std::ostream& ou
   store::NewDataBase r;
   try {
     r = store::make_data_base(dir, !empty, force);
+  } catch (const store::BackupFailed& e) {
+    report_backup_failure(err, e);
+    return exit_failed;
+  } catch (const store::StoppedAfterBackup& e) {
+    report(err, visible(e.path),
+           error_text(e.number) + "; the installation stopped part-way (install --force again to finish)" +
+               old_files_text(e.backup));
+    return exit_failed;
   } catch (const console::Error& e) {
     report(err, visible(dir), error_text(e.number));
     return exit_failed;

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "console/error.h"
+#include "store/backup.h"
 
 namespace commands {
 
@@ -109,6 +110,16 @@ std::string path_error_text(int errno_value) {
     default:
       return {};
   }
+}
+
+void report_backup_failure(std::ostream& err, const store::BackupFailed& e) {
+  report(err, visible(e.path),
+         error_text(e.number) + "; the backup could not be made, nothing changed" +
+             (e.folder_left ? "; its unfinished folder " + visible(e.folder) + " is left" : ""));
+}
+
+std::string old_files_text(const std::string& backup) {
+  return "; the old files are in " + visible(backup);
 }
 
 }  // namespace commands

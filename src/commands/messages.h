@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace store {
+struct BackupFailed;
+}
+
 namespace commands {
 
 // "velair-aircraft: FILE: WHAT"
@@ -20,5 +24,10 @@ std::string error_text(int number);
 // The words for what the host found wrong with a path named on the command line where the numbered
 // errors have none (a loop of links, a file where a folder must be); empty for any other errno value.
 std::string path_error_text(int errno_value);
+// "velair-aircraft: PATH: WHAT; the backup could not be made, nothing changed", PATH where the backup
+// failed, and the folder named when it could not be removed again.
+void report_backup_failure(std::ostream& err, const store::BackupFailed& e);
+// "; the old files are in BACKUP", the end of the message of a command stopped after its backup.
+std::string old_files_text(const std::string& backup);
 
 }  // namespace commands

@@ -204,15 +204,24 @@ void remove_host_file(const std::string& host_path) {
   sync_directory(parent_of(host_path));
 }
 
+void write_new_host_file(const std::string& host_path, std::string_view bytes) {
+  write_new_file(host_path, bytes, 0666);
+  sync_directory(parent_of(host_path));
+}
+
 void copy_host_file(const std::string& from, const std::string& to) {
   std::optional<std::string> bytes = read_host_file(from);
   if (!bytes) report_error(err::file_not_found);
-  write_new_file(to, *bytes, 0666);
-  sync_directory(parent_of(to));
+  write_new_host_file(to, *bytes);
 }
 
 void make_host_directory(const std::string& host_path) {
   if (const int e = -host_io().mkdir(host_path, 0777); e > 0) raise_for(e);
+  sync_directory(parent_of(host_path));
+}
+
+void remove_host_directory(const std::string& host_path) {
+  if (const int e = -host_io().rmdir(host_path); e > 0 && e != ENOENT) raise_for(e);
   sync_directory(parent_of(host_path));
 }
 

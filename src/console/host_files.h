@@ -31,10 +31,15 @@ std::string host_link_end(const std::string& host_path);
 // Removes a file and flushes its directory, so that the removal is on the disk when the call
 // returns; a file that is not there is no error.
 void remove_host_file(const std::string& host_path);
+// Writes a new file (a name that must not exist), flushed to the disk with its directory; a write
+// that fails removes what it began.
+void write_new_host_file(const std::string& host_path, std::string_view bytes);
 // Copies a file to a new name (which must not exist), flushed to the disk.
 void copy_host_file(const std::string& from, const std::string& to);
 // Makes a new directory (an existing one raises 75) and flushes its parent.
 void make_host_directory(const std::string& host_path);
+// Removes an empty directory and flushes its parent; one that is not there is no error.
+void remove_host_directory(const std::string& host_path);
 // The names in a directory, without "." and "..", in byte order.
 std::vector<std::string> list_host_directory(const std::string& host_path);
 bool is_host_directory(const std::string& host_path);

@@ -2,6 +2,7 @@
 #include "store/backup.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "console/error.h"
@@ -14,6 +15,19 @@ namespace {
 
 bool ends_with(const std::string& name, const std::string& tail) {
   return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Removes what a failed backup made, names[0, made) and the folder, and raises BackupFailed.
+[[noreturn]] void give_up(const console::Error& e, const std::string& at, const std::string& folder,
+                          const std::vector<std::string>& names, std::size_t made) {
+  bool left = false;
+  try {
+    for (std::size_t i = 0; i < made; ++i) console::remove_host_file(folder + "/" + names[i]);
+    console::remove_host_directory(folder);
+  } catch (const console::Error&) {
+    left = true;
+  }
+  throw BackupFailed(e, at, folder, left);
 }
 
 }  // namespace
@@ -31,9 +45,25 @@ std::string back_up_files(const std::string& host_dir, const std::vector<std::st
       console::make_host_directory(folder);
     } catch (const console::Error& e) {
       if (e.number == console::err::path_file_access && k < tries) continue;
-      throw;
+      // Made, perhaps, and only its parent's flush failed; a folder taken by another is not ours.
+      if (e.number == console::err::path_file_access) throw BackupFailed(e, folder, folder, false);
+      give_up(e, folder, folder, names, 0);
     }
-    for (const std::string& name : names) console::copy_host_file(host_dir + name, folder + "/" + name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string from = host_dir + names[i], to = folder + "/" + names[i];
+      std::optional<std::string> bytes;
+      try {
+        bytes = console::read_host_file(from);
+        if (!bytes) console::report_error(console::err::file_not_found);
+      } catch (const console::Error& e) {
+        give_up(e, from, folder, names, i);
+      }
+      try {
+        console::write_new_host_file(to, *bytes);
+      } catch (const console::Error& e) {
+        give_up(e, to, folder, names, i + 1);  // a copy whose directory flush failed is there
+      }
+    }
     return folder;
   }
 }

@@ -53,6 +53,8 @@ struct RepairResult {
 // from its journal (so that its batch is there wholly or not at all: not at all) and the journal
 // removed, then each changed file written beside the old one and renamed into place. A sound data
 // base is left as it is, without a backup. A directory that holds no file of a data base raises 53.
+// A backup that cannot be finished raises BackupFailed with nothing changed; a failure after it
+// raises StoppedAfterBackup, the backup kept (store/backup.h).
 RepairResult repair_data_base(const std::string& host_dir);
 
 }  // namespace store

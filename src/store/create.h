@@ -13,7 +13,8 @@ struct NewDataBase {
 // A.IDX .. Z.IDX and AIRCRAFT.DAT with the sample record as record 2, or without it (slot count 1,
 // every letter index empty, an empty AIRCRAFT.DAT). An existing data base (AIRCRAFT.DAT, RECORD.IDX
 // or any letter index) is refused unless replace_existing; then its files are backed up and deleted
-// first. All of it under the directory lock.
+// first: a backup that cannot be finished raises BackupFailed with nothing changed, and a failure
+// after it StoppedAfterBackup (store/backup.h). All of it under the directory lock.
 NewDataBase make_data_base(const std::string& host_dir, bool with_sample, bool replace_existing);
 
 }  // namespace store

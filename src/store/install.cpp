@@ -199,15 +199,18 @@ NewDataBase make_data_base(const std::string& host_dir, bool with_sample, bool r
     return result;
   }
   const std::vector<std::string> replaced = with_import_journal(dir, old_files);
-  if (!replaced.empty()) {
-    if (!old_files.empty()) result.backup = back_up_files(dir, replaced);
+  if (!old_files.empty()) result.backup = back_up_files(dir, replaced);
+  try {
     for (const std::string& name : replaced) console::delete_files(dir + name);
+    console::Console con;
+    ui::Context ctx{con, {}, {}, {}};
+    ctx.params.aircraft_path = dir;
+    Store st;
+    write_new_files(ctx, st, dir, with_sample, [](char) {});
+  } catch (const console::Error& e) {
+    if (result.backup.empty()) throw;
+    throw StoppedAfterBackup(e, dir, result.backup, StoppedAfterBackup::Left::part_written);
   }
-  console::Console con;
-  ui::Context ctx{con, {}, {}, {}};
-  ctx.params.aircraft_path = dir;
-  Store st;
-  write_new_files(ctx, st, dir, with_sample, [](char) {});
   return result;
 }
 

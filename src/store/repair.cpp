@@ -75,23 +75,9 @@ void take_back_left_import(const detail::DataBaseImage& image) {
   console::remove_host_file(image.dir + image.import_journal.found_as);
 }
 
-}  // namespace
-
-RepairResult repair_data_base(const std::string& host_dir) {
-  console::DirectoryLock lock(host_dir);
-  detail::DataBaseImage image = detail::read_data_base(host_dir);
-  if (detail::holds_nothing(image)) console::report_error(console::err::file_not_found);
-  detail::Analysis a = detail::analyse(image);
-  RepairResult result;
-  if (a.problems.empty()) return result;
-  result.mended = a.problems;
-  result.backup = back_up_files(image.dir, present_files(image));
-  if (image.import_journal.bytes) {
-    take_back_left_import(image);
-    image = detail::read_data_base(host_dir);
-    a = detail::analyse(image);
-  }
-
+// Writes the files that make the data base of `image` clean, each replaced whole; `writing` is set
+// to the host path of each before it is written.
+void write_mended_files(const detail::DataBaseImage& image, const detail::Analysis& a, std::string& writing) {
   // AIRCRAFT.DAT: a torn last slot filled up with blanks, as a stored field is padded.
   std::string data = image.data.bytes.value_or("");
   bool data_changed = !image.data.bytes;
@@ -153,19 +139,58 @@ RepairResult repair_data_base(const std::string& host_dir) {
     index_changed = true;
   }
 
-  if (data_changed) console::replace_host_file(image.dir + image.data.found_as, data);
-  if (index_changed) console::replace_host_file(image.dir + image.record_index.found_as, index);
+  const auto replace = [&](const std::string& name, std::string_view bytes) {
+    writing = image.dir + name;
+    console::replace_host_file(writing, bytes);
+  };
+  if (data_changed) replace(image.data.found_as, data);
+  if (index_changed) replace(image.record_index.found_as, index);
   for (std::size_t p = 0; p < image.letters.size(); ++p) {
     const detail::LetterFindings& lf = a.letters[p];
     if (lf.sound) continue;
     std::vector<int16_t> listed = lf.kept;
     listed.insert(listed.end(), lf.missing.begin(), lf.missing.end());
-    console::replace_host_file(image.dir + image.letters[p].found_as, index_bytes(listed));
+    replace(image.letters[p].found_as, index_bytes(listed));
   }
   // The save copy has done its work once AIRCRAFT.DAT is in place.
-  if (image.save_copy.bytes) console::delete_files(image.dir + image.save_copy.found_as);
+  if (image.save_copy.bytes) {
+    writing = image.dir + image.save_copy.found_as;
+    console::delete_files(writing);
+  }
+}
 
-  result.remaining = detail::analyse(detail::read_data_base(host_dir)).problems;
+}  // namespace
+
+RepairResult repair_data_base(const std::string& host_dir) {
+  console::DirectoryLock lock(host_dir);
+  detail::DataBaseImage image = detail::read_data_base(host_dir);
+  if (detail::holds_nothing(image)) console::report_error(console::err::file_not_found);
+  detail::Analysis a = detail::analyse(image);
+  RepairResult result;
+  if (a.problems.empty()) return result;
+  result.mended = a.problems;
+  result.backup = back_up_files(image.dir, present_files(image));
+  // From here on the backup holds the old files, and whatever stops the repair leaves it.
+  using Left = StoppedAfterBackup::Left;
+  if (image.import_journal.bytes) {
+    try {
+      take_back_left_import(image);
+    } catch (const console::Error& e) {
+      throw StoppedAfterBackup(e, host_dir, result.backup, Left::import_unfinished);
+    }
+  }
+  std::string writing = host_dir;
+  try {
+    if (image.import_journal.bytes) {
+      image = detail::read_data_base(host_dir);
+      a = detail::analyse(image);
+    }
+    write_mended_files(image, a, writing);
+    writing = host_dir;
+    result.remaining = detail::analyse(detail::read_data_base(host_dir)).problems;
+  } catch (const console::Error& e) {
+    throw StoppedAfterBackup(e, writing, result.backup, Left::files_whole);
+  }
   return result;
 }
 
