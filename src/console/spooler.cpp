@@ -1,12 +1,14 @@
 #include "console/spooler.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -19,7 +21,57 @@
 
 namespace console {
 
+// The client library's functions that the printer calls, each under its own name, with the type its
+// header declares.
+// clang-format off
+#define VELAIR_SPOOLER_FUNCTIONS(F)                                                              \
+  F(cupsAddOption) F(cupsCreateJob) F(cupsDoRequest) F(cupsEncryption) F(cupsFinishDocument)     \
+  F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest) F(cupsLastError) F(cupsServer)          \
+  F(cupsSetPasswordCB2) F(cupsStartDocument) F(cupsWriteRequestData)                              \
+  F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpSetTimeout)                              \
+  F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetBoolean)              \
+  F(ippGetInteger) F(ippGetStatusCode) F(ippNewRequest) F(ippPort)
+// clang-format on
+
+struct SpoolerLibrary {
+#define VELAIR_SPOOLER_POINTER(name) decltype(&::name) name = nullptr;
+  VELAIR_SPOOLER_FUNCTIONS(VELAIR_SPOOLER_POINTER)
+#undef VELAIR_SPOOLER_POINTER
+};
+
 namespace {
+
+// Loads the library of that file and finds all its functions, or gives null. The library stays
+// loaded for the rest of the program (a readiness check given up may still be using it).
+std::unique_ptr<SpoolerLibrary> load_spooler_library(const std::string& file) {
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  auto library = std::make_unique<SpoolerLibrary>();
+  bool complete = true;
+#define VELAIR_SPOOLER_FIND(name)                                                    \
+  library->name = reinterpret_cast<decltype(library->name)>(::dlsym(handle, #name)); \
+  complete = complete && library->name != nullptr;
+  VELAIR_SPOOLER_FUNCTIONS(VELAIR_SPOOLER_FIND)
+#undef VELAIR_SPOOLER_FIND
+  if (complete) return library;
+  ::dlclose(handle);
+  return nullptr;
+}
+
+// The library of that file, loaded at the first call from any thread; null (for good) when it or
+// one of its functions is missing. The tables are never freed: a readiness check given up may still
+// be running while the program ends.
+const SpoolerLibrary* spooler_functions(const std::string& file) {
+  struct Loaded {
+    std::mutex lock;
+    std::map<std::string, const SpoolerLibrary*> tables;
+  };
+  static Loaded& loaded = *new Loaded;
+  const std::lock_guard<std::mutex> hold(loaded.lock);
+  auto at = loaded.tables.find(file);
+  if (at == loaded.tables.end()) at = loaded.tables.emplace(file, load_spooler_library(file).release()).first;
+  return at->second;
+}
 
 double monotonic_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -41,23 +93,26 @@ int give_up(http_t*, void* timed_out) {
 
 // A connection whose every wait ends after the given seconds.
 struct SpoolerConnection {
+  const SpoolerLibrary& cups;
   http_t* http = nullptr;
   bool timed_out = false;
 
-  SpoolerConnection(const std::string& server, double seconds) {
-    cupsSetPasswordCB2(no_password, nullptr);
-    const std::string host = server.empty() ? std::string(cupsServer()) : server;
+  SpoolerConnection(const SpoolerLibrary& library, const std::string& server, double seconds)
+      : cups(library) {
+    cups.cupsSetPasswordCB2(no_password, nullptr);
+    const std::string host = server.empty() ? std::string(cups.cupsServer()) : server;
     const int msec = std::max(1, static_cast<int>(seconds * 1000.0));
-    http = httpConnect2(host.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr);
+    http = cups.httpConnect2(host.c_str(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, msec,
+                             nullptr);
     if (http != nullptr) bound(seconds);
   }
   ~SpoolerConnection() { close(); }
   SpoolerConnection(const SpoolerConnection&) = delete;
   SpoolerConnection& operator=(const SpoolerConnection&) = delete;
 
-  void bound(double seconds) { httpSetTimeout(http, std::max(0.01, seconds), give_up, &timed_out); }
+  void bound(double seconds) { cups.httpSetTimeout(http, std::max(0.01, seconds), give_up, &timed_out); }
   void close() {
-    if (http != nullptr) httpClose(http);
+    if (http != nullptr) cups.httpClose(http);
     http = nullptr;
   }
 };
@@ -70,28 +125,30 @@ std::string utf8_of(std::string_view cp437) {
   return out;
 }
 
-std::string printer_uri(const std::string& name) {
+std::string printer_uri(const SpoolerLibrary& cups, const std::string& name) {
   char uri[HTTP_MAX_URI];
   // The scheduler finds a class under /printers/ too.
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", name.c_str());
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                        "/printers/%s", name.c_str());
   return uri;
 }
 
 // Whether the destination exists, accepts jobs and is not stopped.
-bool destination_takes_jobs(http_t* http, const std::string& name) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri(name).c_str());
+bool destination_takes_jobs(const SpoolerConnection& connection, const std::string& name) {
+  const SpoolerLibrary& cups = connection.cups;
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                    printer_uri(cups, name).c_str());
   static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-  ipp_t* response = cupsDoRequest(http, request, "/");
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+  ipp_t* response = cups.cupsDoRequest(connection.http, request, "/");
   if (response == nullptr) return false;
-  bool takes = ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
-  ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-  ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-  takes = takes && state != nullptr && ippGetInteger(state, 0) != IPP_PSTATE_STOPPED &&
-          accepting != nullptr && ippGetBoolean(accepting, 0) != 0;
-  ippDelete(response);
+  bool takes = cups.ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+  ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+  ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  takes = takes && state != nullptr && cups.ippGetInteger(state, 0) != IPP_PSTATE_STOPPED &&
+          accepting != nullptr && cups.ippGetBoolean(accepting, 0) != 0;
+  cups.ippDelete(response);
   return takes;
 }
 
@@ -104,8 +161,8 @@ constexpr std::pair<const char*, const char*> page_layout[] = {
 
 }  // namespace
 
-SpoolerPrinter::SpoolerPrinter(std::string destination, std::string server)
-    : destination_(std::move(destination)), server_(std::move(server)) {}
+SpoolerPrinter::SpoolerPrinter(std::string destination, std::string server, std::string library)
+    : destination_(std::move(destination)), server_(std::move(server)), library_(std::move(library)) {}
 
 SpoolerPrinter::~SpoolerPrinter() {
   PipeSignalGuard guard;
@@ -115,27 +172,33 @@ SpoolerPrinter::~SpoolerPrinter() {
 namespace {
 
 // The readiness question itself; name receives the destination found. Its own waits are bounded by
-// libcups' time-outs, which some answers (a request that waits for "100 Continue") exceed.
-SpoolerPrinter::Readiness ask_spooler(const std::string& destination, const std::string& server,
-                                      std::string& name) {
+// libcups' time-outs, which some answers (a request that waits for "100 Continue") exceed. The
+// bound also covers loading the library at the first question.
+SpoolerPrinter::Readiness ask_spooler(const std::string& library, const std::string& destination,
+                                      const std::string& server, std::string& name) {
   using Readiness = SpoolerPrinter::Readiness;
-  PipeSignalGuard guard;
   const double deadline = monotonic_seconds() + spooler_ready_seconds;
-  SpoolerConnection connection(server, spooler_ready_seconds);
+  const SpoolerLibrary* cups = spooler_functions(library);
+  if (cups == nullptr) return Readiness::no_spooler;
+  PipeSignalGuard guard;
+  const double first = deadline - monotonic_seconds();
+  if (first <= 0) return Readiness::not_ready;
+  SpoolerConnection connection(*cups, server, first);
   if (connection.http == nullptr) return Readiness::no_spooler;
   name = destination;
   if (name.empty()) {
-    cups_dest_t* dest = cupsGetNamedDest(connection.http, nullptr, nullptr);
+    cups_dest_t* dest = cups->cupsGetNamedDest(connection.http, nullptr, nullptr);
     if (dest == nullptr)
-      return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !connection.timed_out ? Readiness::no_default
-                                                                                    : Readiness::not_ready;
+      return cups->cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !connection.timed_out
+                 ? Readiness::no_default
+                 : Readiness::not_ready;
     name = dest->name;
-    cupsFreeDests(1, dest);
+    cups->cupsFreeDests(1, dest);
   }
   const double left = deadline - monotonic_seconds();
   if (left <= 0) return Readiness::not_ready;
   connection.bound(left);
-  return destination_takes_jobs(connection.http, name) ? Readiness::ready : Readiness::not_ready;
+  return destination_takes_jobs(connection, name) ? Readiness::ready : Readiness::not_ready;
 }
 
 struct ReadinessAnswer {
@@ -157,9 +220,9 @@ SpoolerPrinter::Readiness SpoolerPrinter::check() {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   try {
-    std::thread([answer, destination = destination_, server = server_] {
+    std::thread([answer, library = library_, destination = destination_, server = server_] {
       std::string name;
-      const Readiness r = ask_spooler(destination, server, name);
+      const Readiness r = ask_spooler(library, destination, server, name);
       const std::lock_guard<std::mutex> hold(answer->lock);
       answer->readiness = r;
       answer->name = std::move(name);
@@ -201,7 +264,8 @@ void SpoolerPrinter::end_document() {
   failed_ = false;
   if (had_failed || !connection_) return;
   PipeSignalGuard guard;
-  const ipp_status_t status = cupsFinishDocument(connection_->http, job_destination_.c_str());
+  const ipp_status_t status =
+      connection_->cups.cupsFinishDocument(connection_->http, job_destination_.c_str());
   const bool timed_out = connection_->timed_out;
   const int job = job_;
   drop_job();
@@ -214,30 +278,34 @@ void SpoolerPrinter::open_job() {
     // No readiness check came first: find the destination now.
     if (check() != Readiness::ready) fail(err::device_unavailable);
   }
-  connection_ = std::make_unique<SpoolerConnection>(server_, spooler_job_seconds);
+  // A ready destination means the library is loaded: this only looks it up.
+  const SpoolerLibrary* cups = spooler_functions(library_);
+  if (cups == nullptr) fail(err::device_unavailable);
+  connection_ = std::make_unique<SpoolerConnection>(*cups, server_, spooler_job_seconds);
   SpoolerConnection* connection = connection_.get();
   if (connection->http == nullptr) fail(err::device_unavailable);
   cups_option_t* options = nullptr;
   int count = 0;
-  for (const auto& [name, value] : page_layout) count = cupsAddOption(name, value, count, &options);
+  for (const auto& [name, value] : page_layout) count = cups->cupsAddOption(name, value, count, &options);
   const std::string title = title_.empty() ? std::string("velair-aircraft") : title_;
-  job_ = cupsCreateJob(connection->http, job_destination_.c_str(), title.c_str(), count, options);
-  cupsFreeOptions(count, options);
+  job_ = cups->cupsCreateJob(connection->http, job_destination_.c_str(), title.c_str(), count, options);
+  cups->cupsFreeOptions(count, options);
   if (job_ == 0) {
-    const ipp_status_t status = cupsLastError();
+    const ipp_status_t status = cups->cupsLastError();
     fail(connection->timed_out ? err::device_timeout
          : status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_NOT_FOUND
              ? err::device_unavailable
              : err::device_fault);
   }
-  if (cupsStartDocument(connection->http, job_destination_.c_str(), job_, title.c_str(), CUPS_FORMAT_TEXT,
-                        1) != HTTP_STATUS_CONTINUE)
+  if (cups->cupsStartDocument(connection->http, job_destination_.c_str(), job_, title.c_str(),
+                              CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE)
     fail(connection->timed_out ? err::device_timeout : err::device_fault);
 }
 
 void SpoolerPrinter::write(const std::string& text) {
   SpoolerConnection* connection = connection_.get();
-  if (cupsWriteRequestData(connection->http, text.data(), text.size()) != HTTP_STATUS_CONTINUE)
+  if (connection->cups.cupsWriteRequestData(connection->http, text.data(), text.size()) !=
+      HTTP_STATUS_CONTINUE)
     fail(connection->timed_out ? err::device_timeout : err::device_unavailable);
 }
 

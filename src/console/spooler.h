@@ -7,6 +7,9 @@
 // a second, a job's requests and writes after a few seconds. Once a job has failed, the rest of its
 // document is refused at once, without asking the spooler again, so that a spooler that has gone
 // away costs the listing one wait, not one a line.
+//
+// The client library is loaded at the first question to the spooler, not with the program: most
+// runs never print. Without it, or without one of its functions, there is no spooler.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,8 +19,9 @@
 
 namespace console {
 
-inline constexpr double spooler_ready_seconds = 0.4;  // the readiness check's whole bound
-inline constexpr double spooler_job_seconds = 5.0;    // each request and write of a job
+inline constexpr double spooler_ready_seconds = 0.4;            // the readiness check's whole bound
+inline constexpr double spooler_job_seconds = 5.0;              // each request and write of a job
+inline constexpr const char* spooler_library = "libcups.so.2";  // the client library's file
 
 struct SpoolerConnection;
 
@@ -25,8 +29,9 @@ class SpoolerPrinter : public Printer {
  public:
   // destination: a name, or empty for the default one (LPDEST, PRINTER, the user's lpoptions, the
   // spooler's own default). server: empty for the user's (CUPS_SERVER, client.conf), else a host or
-  // a local socket path.
-  explicit SpoolerPrinter(std::string destination = {}, std::string server = {});
+  // a local socket path. library: the client library's file, loaded once for the program.
+  explicit SpoolerPrinter(std::string destination = {}, std::string server = {},
+                          std::string library = spooler_library);
   ~SpoolerPrinter() override;
   SpoolerPrinter(const SpoolerPrinter&) = delete;
   SpoolerPrinter& operator=(const SpoolerPrinter&) = delete;
@@ -34,7 +39,7 @@ class SpoolerPrinter : public Printer {
   enum class Readiness {
     ready,
     not_ready,   // the destination is stopped, refuses jobs, is unknown, or the spooler did not answer
-    no_spooler,  // nothing listens where the spooler should be
+    no_spooler,  // nothing listens where the spooler should be, or its client library is missing
     no_default,  // the spooler answered, and has no default destination
   };
   // Never raises, never waits longer than spooler_ready_seconds.
@@ -56,7 +61,7 @@ class SpoolerPrinter : public Printer {
   [[noreturn]] void fail(int error_number);
   void drop_job();
 
-  std::string destination_, server_;
+  std::string destination_, server_, library_;
   std::string job_destination_;  // the destination the readiness check found (the default's name)
   std::string title_;            // UTF-8
   PageText pages_;

@@ -92,6 +92,23 @@ TEST_F(SpoolerTest, ASpoolerThatNeverAnswersIsNotReadyWithinTheBound) {
   ::unlink(path.c_str());
 }
 
+TEST_F(SpoolerTest, WithoutTheClientLibraryThereIsNoSpoolerAndNothingIsSent) {
+  spooler.set_default("paper");
+  ASSERT_EQ(SpoolerPrinter("", spooler.server()).check(), Readiness::ready);
+  // A file that does not exist, and a library that lacks the spooler's functions.
+  for (const char* library : {"libvelair-no-such-library.so.0", "libm.so.6"}) {
+    SCOPED_TRACE(library);
+    EXPECT_EQ(SpoolerPrinter("", spooler.server(), library).check(), Readiness::no_spooler);
+    SpoolerPrinter named("paper", spooler.server(), library);
+    EXPECT_FALSE(named.ready());
+    named.begin_document("ALL AIRCRAFT");
+    EXPECT_EQ(error_of([&] { named.send("first line\r\n"); }), console::err::device_unavailable);
+    EXPECT_EQ(error_of([&] { named.end_document(); }), 0);
+    EXPECT_EQ(named.last_job(), 0);
+  }
+  EXPECT_TRUE(spooler.jobs().empty());
+}
+
 TEST_F(SpoolerTest, OneDocumentIsOneJobWithItsTitleAndTheTextOfItsPages) {
   SpoolerPrinter p("paper", spooler.server());
   ASSERT_TRUE(p.ready());
