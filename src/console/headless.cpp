@@ -9,9 +9,13 @@
 
 namespace console {
 
-HeadlessBackend::HeadlessBackend() { set_time(1991, 3, 5, 10, 0, 0); }
+HeadlessBackend::HeadlessBackend() {
+  set_time(1991, 3, 5, 10, 0, 0);
+}
 
-void HeadlessBackend::present(const Screen&) { ++presents; }
+void HeadlessBackend::present(const Screen&) {
+  ++presents;
+}
 
 bool HeadlessBackend::wait_input(std::deque<RawKey>& queue, double timeout_seconds) {
   if (!queue.empty()) return true;
@@ -79,13 +83,21 @@ void HeadlessBackend::type(std::string_view text) {
   }
 }
 
-void HeadlessBackend::key(uint8_t ascii, uint8_t scan_code) { script.push_back(Step{RawKey{ascii, scan_code}}); }
+void HeadlessBackend::key(uint8_t ascii, uint8_t scan_code) {
+  script.push_back(Step{RawKey{ascii, scan_code}});
+}
 
-void HeadlessBackend::extended(uint8_t scan_code) { key(0, scan_code); }
+void HeadlessBackend::extended(uint8_t scan_code) {
+  key(0, scan_code);
+}
 
-void HeadlessBackend::fkey(int n) { extended(static_cast<uint8_t>(scan::f1 + n - 1)); }
+void HeadlessBackend::fkey(int n) {
+  extended(static_cast<uint8_t>(scan::f1 + n - 1));
+}
 
-void HeadlessBackend::pause(double s) { script.push_back(Step{RawKey{}, true, s}); }
+void HeadlessBackend::pause(double s) {
+  script.push_back(Step{RawKey{}, true, s});
+}
 
 // The local time is set as of now on the fake clock.
 void HeadlessBackend::set_time(int year, int month, int day, int hour, int minute, int second) {
@@ -110,7 +122,9 @@ HeadlessConsole::HeadlessConsole() {
   con.printer = &printer;
 }
 
-std::string row_text(const Console& c, int row) { return cells_text(c, row, 1, screen_cols); }
+std::string row_text(const Console& c, int row) {
+  return cells_text(c, row, 1, screen_cols);
+}
 
 std::string cells_text(const Console& c, int row, int column, int n) {
   std::string out;
