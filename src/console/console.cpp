@@ -1,14 +1,13 @@
 // The screen, keyboard, clock and program services of the console.
 #include "console/console.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "console/files.h"
+#include "console/host_io.h"
 
 namespace console {
 
@@ -321,8 +320,8 @@ void count_pause(Console& c, int n) {
 
 void run_program(Console& c, std::string_view dos_path) {
   std::string host = map_path(dos_path);
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) report_error(err::file_not_found);
+  HostStat st;
+  if (host_io().stat(host, st) != 0 || st.type == HostFileType::directory) report_error(err::file_not_found);
   flush(c);
   int e = c.backend->exec_program(host);
   // The file exists but cannot be run (no permission, not a program): still "file not found".

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/system.h"
 
 namespace console {
 
@@ -60,10 +61,7 @@ void HeadlessBackend::idle(std::deque<RawKey>&, double s) {
 
 std::tm HeadlessBackend::local_time() {
   std::tm start = start_time;
-  std::time_t t = timegm(&start) + static_cast<std::time_t>(std::floor(clock));
-  std::tm out{};
-  gmtime_r(&t, &out);
-  return out;
+  return system::utc_time_of(system::utc_seconds_of(start) + static_cast<std::time_t>(std::floor(clock)));
 }
 
 void HeadlessBackend::sound(std::deque<RawKey>&, int hz, double s) {
@@ -108,8 +106,7 @@ void HeadlessBackend::set_time(int year, int month, int day, int hour, int minut
   t.tm_hour = hour;
   t.tm_min = minute;
   t.tm_sec = second;
-  std::time_t at = timegm(&t) - static_cast<std::time_t>(std::floor(clock));
-  gmtime_r(&at, &start_time);
+  start_time = system::utc_time_of(system::utc_seconds_of(t) - static_cast<std::time_t>(std::floor(clock)));
 }
 
 void MemoryPrinter::send(std::string_view bytes) {

@@ -2,6 +2,7 @@
 // What each system does its own way under the shared console code: where a DOS path starts on the
 // host, what the data base lock is taken on, the process's identity and its standard streams. Each
 // system's folder (posix/, windows/) defines these; the build links one.
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ char current_drive();
 int open_lock_target(const std::string& host_directory);
 // The process's number: a child process must not count its parent's locks as its own.
 long process_id();
+// The broken-down time of t in the local zone, in UTC, and UTC's inverse.
+std::tm local_time_of(std::time_t t);
+std::tm utc_time_of(std::time_t t);
+std::time_t utc_seconds_of(std::tm utc);
 // Puts standard input and output into the state the commands expect (binary, on a system that has
 // a text mode) before any byte goes through them.
 void prepare_standard_streams();

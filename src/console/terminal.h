@@ -1,12 +1,17 @@
 #pragma once
-// The terminal back end: the console shown in the terminal on standard input and output.
+// The terminal back end: the console shown in the terminal on standard input and output (a POSIX
+// terminal, or the Windows console).
 //
-// While it runs the terminal is in raw mode (no signal keys, so Ctrl+C is a key), on the alternate
+// On POSIX, while it runs the terminal is in raw mode (no signal keys, so Ctrl+C is a key), on the alternate
 // screen, with auto-wrap and the cursor off. It is restored on every way out: finish(), the
 // destructor, exit(), the termination signals (SIGTERM, SIGHUP, SIGINT: restore, then die of the
 // signal), the crash signals (restore, then the default action), before exec_program, and around a
 // stop (SIGTSTP restores and stops; SIGCONT takes the terminal again and repaints the whole screen).
-// A terminal smaller than 80 x 25 gets a notice until it is enlarged. Only one may exist at a time.
+// On Windows it draws into a screen buffer of its own, reads key events with their scan codes (Ctrl+C
+// is a key there too), and gives the console its own buffer and modes back on every way out
+// (finish(), the destructor, exit(), the console's close and Ctrl+Break events, before a started
+// program runs). A terminal smaller than 80 x 25 gets a notice until it is enlarged. Only one may
+// exist at a time.
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +33,12 @@ class TerminalBackend : public Backend {
   // program has ended. Later calls do nothing.
   virtual void finish(const Screen& screen, bool keep_screen) = 0;
 };
+
+// What a terminal (or console window) smaller than 80 x 25 shows until it is enlarged.
+inline std::string small_terminal_notice(int rows, int cols) {
+  return "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(cols) + " x " +
+         std::to_string(rows) + ")";
+}
 
 // Takes the terminal on standard input and output (both must be one; on Windows, the console);
 // raises TerminalError when it cannot.

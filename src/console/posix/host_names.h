@@ -4,3 +4,8 @@
 #include <sys/file.h>
 
 #include <cerrno>
+
+namespace console {
+// The printer file in the working directory.
+inline constexpr const char* system_printer_file_name = "LPT1.PRN";
+}  // namespace console

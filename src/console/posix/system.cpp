@@ -31,6 +31,22 @@ long process_id() {
   return static_cast<long>(::getpid());
 }
 
+std::tm local_time_of(std::time_t t) {
+  std::tm out{};
+  ::localtime_r(&t, &out);
+  return out;
+}
+
+std::tm utc_time_of(std::time_t t) {
+  std::tm out{};
+  ::gmtime_r(&t, &out);
+  return out;
+}
+
+std::time_t utc_seconds_of(std::tm utc) {
+  return ::timegm(&utc);
+}
+
 void prepare_standard_streams() {}
 
 }  // namespace console::system

@@ -197,8 +197,7 @@ bool terminal_size(int& rows, int& cols) {
 
 // The notice for a small terminal, its words wrapped to the width.
 std::string small_notice(int rows, int cols) {
-  const std::string text = "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(cols) +
-                           " x " + std::to_string(rows) + ")";
+  const std::string text = small_terminal_notice(rows, cols);
   std::string out = "\x1b[0m\x1b[H\x1b[2J";
   std::string line;
   int row = 1;
