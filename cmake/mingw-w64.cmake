@@ -12,10 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-find_program(VELAIR_WINE NAMES wine)
-if(VELAIR_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELAIR_WINE})
-endif()
+# The tests run under wine through a script that insists on a wine prefix of their own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run)
 # GCC 12 reports overlapping copies inside std::string's own code at -O2 and above (a false alarm
 # of its restrict analysis on inlined concatenations).
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

@@ -15,6 +15,7 @@
 
 #include "console/files.h"
 #include "console/headless.h"
+#include "support/test_system.h"
 #include "reports/reports.h"
 #include "store/store.h"
 #include "ui/context.h"
@@ -22,11 +23,7 @@
 namespace reports_test {
 
 // The descriptors this process holds open now.
-inline int open_descriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
+using test_support::open_descriptors;
 
 // The screen as it stood each time the program blocked waiting for a key, and the descriptors it
 // held open then.
@@ -92,8 +89,7 @@ inline std::string int_bytes(int v) {
 class DataBase {
  public:
   DataBase() {
-    char tmpl[] = "/tmp/reports_test_XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = test_support::make_temp_dir("reports_test_");
   }
   ~DataBase() { std::filesystem::remove_all(dir_); }
   DataBase(const DataBase&) = delete;

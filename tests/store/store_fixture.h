@@ -2,7 +2,6 @@
 // A temporary aircraft directory with a headless console, and data files written byte by byte so that
 // the store is tested against the file formats, not against itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "console/headless.h"
+#include "support/test_system.h"
 #include "store/store.h"
 #include "ui/context.h"
 
@@ -48,12 +48,7 @@ inline std::string slot_bytes(const std::vector<std::string>& fields) {
   return out;
 }
 
-// The descriptors this process holds open now.
-inline int open_descriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
+using test_support::open_descriptors;
 
 inline const std::vector<std::string> sample_fields{"SKYHAWK N1190F", "1", "172N", "LYCOMBING", "", "",
                                                     "CESSNA",         "",  "",     "42"};
@@ -61,9 +56,7 @@ inline const std::vector<std::string> sample_fields{"SKYHAWK N1190F", "1", "172N
 class StoreTest : public ::testing::Test {
  protected:
   StoreTest() {
-    std::string templ = (fs::temp_directory_path() / "store_test_XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    dir = templ;
+    dir = test_support::make_temp_dir("store_test_");
     ctx.params.aircraft_path = dir.string() + "/";
   }
   ~StoreTest() override {

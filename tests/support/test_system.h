@@ -1,0 +1,14 @@
+#pragma once
+// What the tests ask of the system they run on, in one place for every test program.
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// A new empty directory in the system's temporary folder, its name starting with stem; its path.
+std::string make_temp_dir(std::string_view stem);
+// The files, pipes and other handles this process holds open now (descriptors on POSIX, handles on
+// Windows): a leak shows as a count that grows across an operation.
+int open_descriptors();
+
+}  // namespace test_support
