@@ -80,7 +80,8 @@ class StoreTest : public ::testing::Test {
   }
   std::set<std::string> names() const {
     std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+      if (!test_support::is_lock_file(e.path().filename().string())) out.insert(e.path().filename().string());
     return out;
   }
 

@@ -10,4 +10,8 @@ int open_descriptors() {
   return n;
 }
 
+bool is_lock_file(std::string_view) {
+  return false;  // the lock is taken on the directory itself
+}
+
 }  // namespace test_support

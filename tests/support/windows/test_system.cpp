@@ -10,4 +10,8 @@ int open_descriptors() {
   return static_cast<int>(n);
 }
 
+bool is_lock_file(std::string_view name) {
+  return name == "VELAIR.LCK";
+}
+
 }  // namespace test_support
