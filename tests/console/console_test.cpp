@@ -461,7 +461,8 @@ TEST_F(RunProgramTest, FailuresReportFileOrPathNotFound) {
     EXPECT_EQ(b.presents, 1);
   }
   ASSERT_FALSE(b.exec_paths.empty());
-  EXPECT_EQ(b.exec_paths.back(), program);
+  // The same file, whichever separator the system's path spells it with.
+  EXPECT_EQ(std::filesystem::path(b.exec_paths.back()), std::filesystem::path(program));
 }
 
 }  // namespace

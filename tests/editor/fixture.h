@@ -222,7 +222,8 @@ class EditorTest : public ::testing::Test {
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      out[e.path().filename().string()] = bytes_of(e.path());
+      if (!test_support::is_lock_file(e.path().filename().string()))
+        out[e.path().filename().string()] = bytes_of(e.path());
     return out;
   }
 
