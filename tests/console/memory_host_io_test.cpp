@@ -148,9 +148,7 @@ const std::vector<Step>& steps() {
 
 class MemoryHostIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host_dir_ = test_support::make_temp_dir("memory_host_io_test.");
-  }
+  void SetUp() override { host_dir_ = test_support::make_temp_dir("memory_host_io_test."); }
   void TearDown() override { fs::remove_all(host_dir_); }
 
   // Runs every step on d and gives the tree left.

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "console/headless.h"
-#include "support/test_system.h"
 #include "editor/editor.h"
 #include "store/store.h"
+#include "support/test_system.h"
 #include "ui/context.h"
 
 namespace editor_test {

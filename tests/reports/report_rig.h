@@ -15,9 +15,9 @@
 
 #include "console/files.h"
 #include "console/headless.h"
-#include "support/test_system.h"
 #include "reports/reports.h"
 #include "store/store.h"
+#include "support/test_system.h"
 #include "ui/context.h"
 
 namespace reports_test {
@@ -88,9 +88,7 @@ inline std::string int_bytes(int v) {
 // its name; extra_entries lists numbers that a letter index holds beyond those (for dangling entries).
 class DataBase {
  public:
-  DataBase() {
-    dir_ = test_support::make_temp_dir("reports_test_");
-  }
+  DataBase() { dir_ = test_support::make_temp_dir("reports_test_"); }
   ~DataBase() { std::filesystem::remove_all(dir_); }
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;

@@ -2,6 +2,7 @@
 // Test rig of the shell tests: a headless console that keeps every picture it presents, a run state
 // on it, and a temporary working directory.
 #include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,8 @@
 #include <vector>
 
 #include "console/headless.h"
-#include "support/test_system.h"
 #include "shell/run_state.h"
+#include "support/test_system.h"
 
 namespace shell_test {
 

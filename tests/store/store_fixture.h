@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "console/headless.h"
-#include "support/test_system.h"
 #include "store/store.h"
+#include "support/test_system.h"
 #include "ui/context.h"
 
 namespace store_test {

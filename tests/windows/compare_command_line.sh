@@ -31,6 +31,8 @@ run() {  # run NAME [ARGS...]: both programs in their own folder, stdin from the
     "$work/$step.linux.out" "$work/$step.linux.err"
   FOLDER="Z:$(echo "$work/windows/" | sed 's#/#\\\\#g')" perl -pi -e 's/\Q$ENV{FOLDER}\E/HOST\//g; s/BACKUP-\d{8}-\d{6}/BACKUP-TIME/g' \
     "$work/$step.windows.out" "$work/$step.windows.err"
+  # The printer file's name is the system's own (LPT1 is the port itself on Windows).
+  sed -i 's/PRINTER\.PRN/LPT1.PRN/g' "$work/$step.windows.out" "$work/$step.windows.err"
   for part in rc out err; do
     if ! cmp -s "$work/$step.linux.$part" "$work/$step.windows.$part"; then
       echo "FAIL step $step ($name): $part differs"

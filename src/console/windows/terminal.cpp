@@ -119,6 +119,20 @@ std::optional<RawKey> key_of(const KEY_EVENT_RECORD& k) {
   if (nav != PcKey::none && !(k.uChar.UnicodeChar >= L'0' && k.uChar.UnicodeChar <= L'9' &&
                               !(state & ENHANCED_KEY) && nav != PcKey::f1))
     return pc_extended_key(nav, fn, shift, ctrl, alt);
+  // The keys of the PC's control characters give them whatever character the console puts in the
+  // event (a console on a terminal gives Enter as a line feed).
+  if (!alt) {
+    switch (k.wVirtualKeyCode) {
+      case VK_RETURN:
+        return RawKey{ctrl ? uint8_t{10} : uint8_t{13}, scan::enter};
+      case VK_ESCAPE:
+        return RawKey{27, scan::escape};
+      case VK_BACK:
+        return RawKey{ctrl ? uint8_t{127} : uint8_t{8}, scan::backspace};
+      default:
+        break;
+    }
+  }
   const wchar_t ch = k.uChar.UnicodeChar;
   if (alt && ch != 0) return RawKey{0, scan_code};
   if (k.wVirtualKeyCode == VK_TAB && shift) return RawKey{0, 15};

@@ -1,6 +1,6 @@
-#include <filesystem>
-
 #include "test_system.h"
+
+#include <filesystem>
 
 namespace test_support {
 

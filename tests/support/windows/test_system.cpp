@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "test_system.h"
+
+#include <windows.h>
 
 namespace test_support {
 
