@@ -3,8 +3,10 @@ SHELL := /bin/bash
 JOBS ?= 2
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev faketime \
             libcli11-dev nlohmann-json3-dev groff-base man-db tmux strace \
-            libcups2-dev cups-daemon cups-client cups-filters poppler-utils
+            libcups2-dev cups-daemon cups-client cups-filters poppler-utils \
+            g++-mingw-w64-x86-64-posix wine wine64
 BUILD := build
+WINDOWS := build-windows
 ASAN := build-asan
 FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
@@ -18,7 +20,8 @@ VERSION := $(shell grep -m1 -o '^project.* VERSION [0-9.]*' CMakeLists.txt | sed
 DEB := build-deb
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian
 
-.PHONY: deps build build-asan build-fuzz run test bench fuzz soak install deb deb-deps clean
+.PHONY: deps build build-asan build-fuzz run test bench fuzz soak install deb deb-deps clean windows windows-zip \
+        windows-test
 
 # Installs the Debian packages of the list $(1) that are missing (as root), or names them.
 define install_missing
@@ -68,6 +71,34 @@ test: build build-asan build-fuzz
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(FUZZ)/fuzz --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory windows-test
+
+# The Windows build: a static velair-aircraft.exe cross-built with mingw-w64 (cmake/mingw-w64.cmake).
+$(WINDOWS)/build.ninja: | deps
+	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DVELAIR_LINUX_PROGRAM=$(CURDIR)/$(BUILD)/velair-aircraft
+
+windows: deps $(WINDOWS)/build.ninja
+	ninja -C $(WINDOWS) -j $(JOBS) velair-aircraft
+
+# The program with the README and the manual page as text, in one zip; nothing else is needed beside it.
+windows-zip: windows
+	rm -rf $(WINDOWS)/zip && mkdir -p $(WINDOWS)/zip/velair-aircraft-$(VERSION)
+	cp $(WINDOWS)/velair-aircraft.exe $(WINDOWS)/zip/velair-aircraft-$(VERSION)/
+	sed 's/$$/\r/' README.md > $(WINDOWS)/zip/velair-aircraft-$(VERSION)/README.txt
+	MANWIDTH=80 man -l docs/velair-aircraft.1 2>/dev/null | col -bx | sed 's/$$/\r/' \
+	  > $(WINDOWS)/zip/velair-aircraft-$(VERSION)/velair-aircraft.txt
+	cd $(WINDOWS)/zip && cmake -E tar cf ../velair-aircraft-$(VERSION)-windows.zip --format=zip velair-aircraft-$(VERSION)
+	@echo "zip: $(WINDOWS)/velair-aircraft-$(VERSION)-windows.zip"
+
+# The Windows build's tests under wine, in a wine prefix of their own made in a temporary folder and
+# removed afterwards (its wineserver stopped): the unit tests, the command line compared with the
+# Linux build's, the full screen in tmux.
+windows-test: build windows
+	ninja -C $(WINDOWS) -j $(JOBS)
+	@wine_dir=$$(mktemp -d); trap 'tests/windows/wine-prefix stop "$$wine_dir"' EXIT; \
+	  tests/windows/wine-prefix start "$$wine_dir" && \
+	  WINEPREFIX="$$wine_dir/prefix" ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, on FUZZ_JOBS processes (libFuzzer's fork mode when more than
 # one, sharing one corpus). A target's corpus grows in build-fuzz/runs/<target>/corpus from run to
@@ -121,7 +152,7 @@ deb: deps deb-deps
 	@echo "package: $(DEB)/velair-aircraft_$(VERSION)_$$(dpkg-architecture -qDEB_HOST_ARCH).deb"
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(DEB)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(DEB) $(WINDOWS)
 
 # The whole crash-state exploration: every operation that changes the data base, every disk state a
 # power cut may leave at each point (a seeded sample of CRASH_LIMIT where there are more; CRASH_SEED=n

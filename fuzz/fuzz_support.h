@@ -29,7 +29,7 @@ inline void require(bool ok, const char* what) {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    if (&console::host_io() != &console::posix_host_io()) {
+    if (&console::host_io() != &console::system_host_io()) {
       path_ = "/velair_fuzz";
       require(console::host_io().mkdir(path_, 0777) == 0, "scratch directory in memory can be made");
       return;

@@ -217,11 +217,16 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
             return console::printer_where(where) ? std::string() : "names no printer (lp, lp:NAME or a path)";
           },
           ""));
+  const std::string printer_file(console::printer_file_name);
   app.footer(
       app.get_footer() +
-      "\n\nThe full-screen program prints to --printer WHERE, else to VELAIR_PRINTER, else to LPT1.PRN\n"
+      "\n\nThe full-screen program prints to --printer WHERE, else to VELAIR_PRINTER, else to " +
+      printer_file +
+      "\n"
       "when it exists in the working directory, else to the spooler's default destination (lp's),\n"
-      "else to a new LPT1.PRN. WHERE: lp (the spooler's default destination), lp:NAME (a named\n"
+      "else to a new " +
+      printer_file +
+      ". WHERE: lp (the spooler's default destination), lp:NAME (a named\n"
       "destination), or the path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).");
   Options options;
   std::vector<std::pair<CLI::App*, const Command*>> subs;

@@ -1,14 +1,13 @@
 // The screen, keyboard, clock and program services of the console.
 #include "console/console.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "console/files.h"
+#include "console/host_io.h"
 
 namespace console {
 
@@ -72,7 +71,9 @@ void put_char(Console& c, uint8_t ch) {
 }
 
 // The column the next character goes to, 81 while a wrap is pending.
-int next_column(const Console& c) { return c.wrap_pending ? screen_cols + 1 : c.screen.cursor_col; }
+int next_column(const Console& c) {
+  return c.wrap_pending ? screen_cols + 1 : c.screen.cursor_col;
+}
 
 }  // namespace
 
@@ -99,7 +100,9 @@ bool wait_for_key(Console& c, double timeout_seconds) {
   return c.backend->wait_input(c.keys, timeout_seconds);
 }
 
-double ticks(Console& c) { return c.backend->seconds() * ticks_per_second; }
+double ticks(Console& c) {
+  return c.backend->seconds() * ticks_per_second;
+}
 
 void idle_ticks(Console& c, double n) {
   flush(c);
@@ -148,8 +151,12 @@ void set_colours(Console& c, int foreground, int background, int border) {
   c.dirty = true;
 }
 
-int cursor_row(const Console& c) { return c.screen.cursor_row; }
-int cursor_column(const Console& c) { return c.screen.cursor_col; }
+int cursor_row(const Console& c) {
+  return c.screen.cursor_row;
+}
+int cursor_column(const Console& c) {
+  return c.screen.cursor_col;
+}
 
 int read_cell(const Console& c, int row, int column) {
   if (row < 1 || row > screen_rows || column < 1 || column > screen_cols) return 0;
@@ -220,10 +227,18 @@ void write_line(Console& c, std::string_view text) {
   line_end(c);
 }
 
-void write_number(Console& c, int16_t n) { write_text(c, number_text(n) + " "); }
-void write_number(Console& c, float n) { write_text(c, number_text(n) + " "); }
-void write_number_line(Console& c, int16_t n) { write_line(c, number_text(n) + " "); }
-void write_number_line(Console& c, float n) { write_line(c, number_text(n) + " "); }
+void write_number(Console& c, int16_t n) {
+  write_text(c, number_text(n) + " ");
+}
+void write_number(Console& c, float n) {
+  write_text(c, number_text(n) + " ");
+}
+void write_number_line(Console& c, int16_t n) {
+  write_line(c, number_text(n) + " ");
+}
+void write_number_line(Console& c, float n) {
+  write_line(c, number_text(n) + " ");
+}
 
 void tab_to(Console& c, int column) {
   column = std::clamp(column, 1, screen_cols);
@@ -260,9 +275,13 @@ void set_function_key(Console& c, int number, std::string_view text) {
     c.function_keys[static_cast<std::size_t>(number - 1)] = std::string(text);
 }
 
-void hide_key_line(Console& c) { c.key_line_hidden = true; }
+void hide_key_line(Console& c) {
+  c.key_line_hidden = true;
+}
 
-uint8_t keyboard_flags(Console& c) { return c.backend->lock_flags(); }
+uint8_t keyboard_flags(Console& c) {
+  return c.backend->lock_flags();
+}
 
 // ---- bell and clock ----
 
@@ -301,8 +320,8 @@ void count_pause(Console& c, int n) {
 
 void run_program(Console& c, std::string_view dos_path) {
   std::string host = map_path(dos_path);
-  struct stat st{};
-  if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) report_error(err::file_not_found);
+  HostStat st;
+  if (host_io().stat(host, st) != 0 || st.type == HostFileType::directory) report_error(err::file_not_found);
   flush(c);
   int e = c.backend->exec_program(host);
   // The file exists but cannot be run (no permission, not a program): still "file not found".

@@ -9,12 +9,17 @@ namespace console {
 struct Error : std::runtime_error {
   int number;
   int line;
-  Error(int n, int l) : std::runtime_error("error " + std::to_string(n) + " at line " + std::to_string(l)), number(n), line(l) {}
+  Error(int n, int l)
+      : std::runtime_error("error " + std::to_string(n) + " at line " + std::to_string(l)),
+        number(n),
+        line(l) {}
 };
 
 // Raises error `number` to the trap; never returns to the failed operation. The line defaults to the
 // source line of the call, a stable number that identifies where the error arose.
-[[noreturn]] inline void report_error(int number, int line = __builtin_LINE()) { throw Error(number, line); }
+[[noreturn]] inline void report_error(int number, int line = __builtin_LINE()) {
+  throw Error(number, line);
+}
 
 // The error numbers the system distinguishes.
 namespace err {
@@ -26,8 +31,14 @@ inline constexpr int device_timeout = 24, device_fault = 25, out_of_paper = 27, 
 }
 
 // The four reactions of the trap, chosen by the number.
-inline bool is_printer_error(int n) { return n == 24 || n == 25 || n == 27 || n == 68; }
-inline bool is_file_error(int n) { return n == 52 || n == 53 || n == 54 || n == 64; }
-inline bool is_disk_error(int n) { return n == 61 || n == 70 || n == 71 || n == 76; }
+inline bool is_printer_error(int n) {
+  return n == 24 || n == 25 || n == 27 || n == 68;
+}
+inline bool is_file_error(int n) {
+  return n == 52 || n == 53 || n == 54 || n == 64;
+}
+inline bool is_disk_error(int n) {
+  return n == 61 || n == 70 || n == 71 || n == 76;
+}
 
 }  // namespace console

@@ -14,13 +14,13 @@
 namespace console {
 
 struct RecordFile {
-  std::string path;       // the DOS path as given
-  std::string host_path;  // where it lives on the host
-  int length = 0;         // record length L
-  std::string buffer;     // exactly L bytes
+  std::string path;         // the DOS path as given
+  std::string host_path;    // where it lives on the host
+  int length = 0;           // record length L
+  std::string buffer;       // exactly L bytes
   std::vector<int> fields;  // field widths laid over the buffer
   int fd = -1;
-  bool written = false;   // flushed to the disk on close when true
+  bool written = false;  // flushed to the disk on close when true
 
   RecordFile() = default;
   RecordFile(RecordFile&& other) noexcept;
@@ -44,7 +44,7 @@ void truncate_file(RecordFile& f, int64_t length);
 // How many records the file reaches into now, a last partial record included.
 long records_in_file(const RecordFile& f);
 
-std::string int_to_bytes(int16_t value);     // 2 bytes, low byte first
+std::string int_to_bytes(int16_t value);       // 2 bytes, low byte first
 int16_t bytes_to_int(std::string_view bytes);  // the first 2 bytes
 
 using Item = std::variant<std::string, int16_t>;

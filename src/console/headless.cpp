@@ -6,12 +6,17 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/system.h"
 
 namespace console {
 
-HeadlessBackend::HeadlessBackend() { set_time(1991, 3, 5, 10, 0, 0); }
+HeadlessBackend::HeadlessBackend() {
+  set_time(1991, 3, 5, 10, 0, 0);
+}
 
-void HeadlessBackend::present(const Screen&) { ++presents; }
+void HeadlessBackend::present(const Screen&) {
+  ++presents;
+}
 
 bool HeadlessBackend::wait_input(std::deque<RawKey>& queue, double timeout_seconds) {
   if (!queue.empty()) return true;
@@ -56,10 +61,7 @@ void HeadlessBackend::idle(std::deque<RawKey>&, double s) {
 
 std::tm HeadlessBackend::local_time() {
   std::tm start = start_time;
-  std::time_t t = timegm(&start) + static_cast<std::time_t>(std::floor(clock));
-  std::tm out{};
-  gmtime_r(&t, &out);
-  return out;
+  return system::utc_time_of(system::utc_seconds_of(start) + static_cast<std::time_t>(std::floor(clock)));
 }
 
 void HeadlessBackend::sound(std::deque<RawKey>&, int hz, double s) {
@@ -79,13 +81,21 @@ void HeadlessBackend::type(std::string_view text) {
   }
 }
 
-void HeadlessBackend::key(uint8_t ascii, uint8_t scan_code) { script.push_back(Step{RawKey{ascii, scan_code}}); }
+void HeadlessBackend::key(uint8_t ascii, uint8_t scan_code) {
+  script.push_back(Step{RawKey{ascii, scan_code}});
+}
 
-void HeadlessBackend::extended(uint8_t scan_code) { key(0, scan_code); }
+void HeadlessBackend::extended(uint8_t scan_code) {
+  key(0, scan_code);
+}
 
-void HeadlessBackend::fkey(int n) { extended(static_cast<uint8_t>(scan::f1 + n - 1)); }
+void HeadlessBackend::fkey(int n) {
+  extended(static_cast<uint8_t>(scan::f1 + n - 1));
+}
 
-void HeadlessBackend::pause(double s) { script.push_back(Step{RawKey{}, true, s}); }
+void HeadlessBackend::pause(double s) {
+  script.push_back(Step{RawKey{}, true, s});
+}
 
 // The local time is set as of now on the fake clock.
 void HeadlessBackend::set_time(int year, int month, int day, int hour, int minute, int second) {
@@ -96,8 +106,7 @@ void HeadlessBackend::set_time(int year, int month, int day, int hour, int minut
   t.tm_hour = hour;
   t.tm_min = minute;
   t.tm_sec = second;
-  std::time_t at = timegm(&t) - static_cast<std::time_t>(std::floor(clock));
-  gmtime_r(&at, &start_time);
+  start_time = system::utc_time_of(system::utc_seconds_of(t) - static_cast<std::time_t>(std::floor(clock)));
 }
 
 void MemoryPrinter::send(std::string_view bytes) {
@@ -110,7 +119,9 @@ HeadlessConsole::HeadlessConsole() {
   con.printer = &printer;
 }
 
-std::string row_text(const Console& c, int row) { return cells_text(c, row, 1, screen_cols); }
+std::string row_text(const Console& c, int row) {
+  return cells_text(c, row, 1, screen_cols);
+}
 
 std::string cells_text(const Console& c, int row, int column, int n) {
   std::string out;

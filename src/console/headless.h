@@ -32,10 +32,10 @@ class HeadlessBackend : public Backend {
   // Timed waits with no script left also get the fallback key once this many fake seconds have passed
   // without a key, so a screen that waits in steps (a clock) cannot loop for ever either.
   double quiet_limit = 600;
-  double quiet = 0;  // fake seconds waited so far with no script left
-  double clock = 0;                   // fake monotonic seconds
-  std::tm start_time{};               // local time at clock 0
-  uint8_t flags = 0;                  // keyboard lock flags
+  double quiet = 0;                           // fake seconds waited so far with no script left
+  double clock = 0;                           // fake monotonic seconds
+  std::tm start_time{};                       // local time at clock 0
+  uint8_t flags = 0;                          // keyboard lock flags
   std::vector<std::pair<int, double>> tones;  // (hz, seconds)
   int bells = 0;
   int presents = 0;
@@ -54,11 +54,11 @@ class HeadlessBackend : public Backend {
   int exec_program(const std::string& host_path) override;
 
   // Script helpers.
-  void type(std::string_view text);          // each byte one key (ASCII keys)
+  void type(std::string_view text);  // each byte one key (ASCII keys)
   void key(uint8_t ascii, uint8_t scan_code = 0);
-  void extended(uint8_t scan_code);          // NUL + scan code
-  void fkey(int n);                          // F1..F10 by scan code
-  void pause(double seconds);                // the fake clock advances with no key
+  void extended(uint8_t scan_code);  // NUL + scan code
+  void fkey(int n);                  // F1..F10 by scan code
+  void pause(double seconds);        // the fake clock advances with no key
   void set_time(int year, int month, int day, int hour, int minute, int second);
 };
 

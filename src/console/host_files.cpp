@@ -9,6 +9,7 @@
 
 #include "console/error.h"
 #include "console/host_io.h"
+#include "console/system.h"
 
 namespace console {
 
@@ -243,10 +244,7 @@ bool is_host_file(const std::string& host_path) {
 }
 
 std::tm host_local_time() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return local;
+  return system::local_time_of(std::time(nullptr));
 }
 
 }  // namespace console

@@ -1,17 +1,20 @@
 #pragma once
 // The host file system under the console's file services. Every host file operation of the record
 // files, the item line, the path mapping, the data base lock and the whole-file services goes through
-// the one HostIo set for the process: the POSIX one unless a test or a fuzz target sets another (a
+// the one HostIo set for the process: the system's own unless a test or a fuzz target sets another (a
 // file system in memory, or a wrapper that records each operation and passes it on).
 //
 // The operations are the system calls of the same names with two differences: a failure returns the
 // negative errno value (errno itself is not part of the interface), and an interrupted call is retried
-// below the interface, so no caller sees EINTR. Flags and modes are the host's O_*, LOCK_* and
-// permission bits; every descriptor is opened close-on-exec.
+// below the interface, so no caller sees EINTR. Flags and modes are the POSIX O_*, LOCK_* and
+// permission bits (host_names.h gives the names a system lacks); every descriptor is opened
+// close-on-exec.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host_names.h"
 
 namespace console {
 
@@ -94,8 +97,8 @@ class ForwardingHostIo : public HostIo {
   HostIo& inner_;
 };
 
-// The POSIX implementation, the process's default.
-HostIo& posix_host_io();
+// The system's own implementation (POSIX or Windows, chosen by the build), the process's default.
+HostIo& system_host_io();
 
 namespace detail {
 extern HostIo* current_host_io;
@@ -106,7 +109,7 @@ inline HostIo& host_io() {
   return *detail::current_host_io;
 }
 
-// Sets the implementation for the whole process (nullptr: the POSIX one) and returns the one it
+// Sets the implementation for the whole process (nullptr: the system's own) and returns the one it
 // replaces. Set it while no file service is running; descriptors do not move between implementations.
 HostIo* set_host_io(HostIo* io);
 

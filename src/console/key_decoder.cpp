@@ -13,7 +13,7 @@ namespace {
 constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4, mod_meta = 8;
 
 // The keys that arrive as escape sequences.
-enum class Key { none, up, down, right, left, home, end, ins, del, page_up, page_down, f1 };
+using Key = PcKey;
 // Function keys are Key::f1 plus 0..11; kept as an int offset beside the enum.
 struct SeqKey {
   Key key = Key::none;
@@ -57,33 +57,40 @@ NavCodes nav_codes(Key k) {
 
 // The PC key of a sequence key with its modifiers. Alt wins over Ctrl, Ctrl over Shift, as on the PC;
 // Shift leaves the cursor and editing keys as they are.
-std::optional<RawKey> pc_key(SeqKey k, int mods) {
-  const bool alt = (mods & (mod_alt | mod_meta)) != 0;
-  const bool ctrl = (mods & mod_ctrl) != 0;
-  const bool shift = (mods & mod_shift) != 0;
-  if (k.key == Key::f1) {
-    if (k.fn < 1 || k.fn > 12) return std::nullopt;
-    if (k.fn <= 10) {
-      const uint8_t i = static_cast<uint8_t>(k.fn - 1);
+}  // namespace
+
+std::optional<RawKey> pc_extended_key(PcKey key, int fn, bool shift, bool ctrl, bool alt) {
+  if (key == Key::f1) {
+    if (fn < 1 || fn > 12) return std::nullopt;
+    if (fn <= 10) {
+      const uint8_t i = static_cast<uint8_t>(fn - 1);
       if (alt) return RawKey{0, static_cast<uint8_t>(104 + i)};
       if (ctrl) return RawKey{0, static_cast<uint8_t>(94 + i)};
       if (shift) return RawKey{0, static_cast<uint8_t>(84 + i)};
       return RawKey{0, static_cast<uint8_t>(scan::f1 + i)};
     }
-    const uint8_t i = static_cast<uint8_t>(k.fn - 11);
+    const uint8_t i = static_cast<uint8_t>(fn - 11);
     if (alt) return RawKey{0, static_cast<uint8_t>(139 + i)};
     if (ctrl) return RawKey{0, static_cast<uint8_t>(137 + i)};
     if (shift) return RawKey{0, static_cast<uint8_t>(135 + i)};
     return RawKey{0, static_cast<uint8_t>(133 + i)};
   }
-  if (k.key == Key::none) return std::nullopt;
-  const NavCodes c = nav_codes(k.key);
+  if (key == Key::none) return std::nullopt;
+  const NavCodes c = nav_codes(key);
   if (alt) return RawKey{0, c.alt};
   if (ctrl) return RawKey{0, c.ctrl};
   return RawKey{0, c.plain};
 }
 
 // The key of the number in ESC [ n ~ (and rxvt's ESC [ n ^ / $ / @).
+
+namespace {
+
+std::optional<RawKey> pc_key(SeqKey k, int mods) {
+  return pc_extended_key(k.key, k.fn, (mods & mod_shift) != 0, (mods & mod_ctrl) != 0,
+                         (mods & (mod_alt | mod_meta)) != 0);
+}
+
 SeqKey tilde_key(long n) {
   switch (n) {
     case 1:

@@ -13,6 +13,13 @@
 
 namespace console {
 
+// The navigation and function keys, whatever sends them (a terminal's sequence, a console's key
+// event).
+enum class PcKey { none, up, down, right, left, home, end, ins, del, page_up, page_down, f1 };
+// The PC keyboard's code for such a key with its modifiers (fn: 1..12 for PcKey::f1); nothing for a
+// key the PC has no code for.
+std::optional<RawKey> pc_extended_key(PcKey key, int fn, bool shift, bool ctrl, bool alt);
+
 class KeyDecoder {
  public:
   // A lone Escape (or an unfinished sequence) is decided this long after its last byte.

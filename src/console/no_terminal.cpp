@@ -1,9 +1,10 @@
 #include "console/no_terminal.h"
 
-#include <time.h>
-
 #include <cerrno>
 #include <chrono>
+#include <ctime>
+
+#include "console/system.h"
 
 namespace console {
 
@@ -12,10 +13,7 @@ double NoTerminalBackend::seconds() {
 }
 
 std::tm NoTerminalBackend::local_time() {
-  const std::time_t now = std::time(nullptr);
-  std::tm out{};
-  localtime_r(&now, &out);
-  return out;
+  return system::local_time_of(std::time(nullptr));
 }
 
 int NoTerminalBackend::exec_program(const std::string&) {

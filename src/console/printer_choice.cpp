@@ -1,16 +1,16 @@
 #include "console/printer_choice.h"
 
-#include <sys/stat.h>
-
 #include <utility>
+
+#include "console/host_io.h"
 
 namespace console {
 
 namespace {
 
 bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  HostStat st;
+  return host_io().lstat(path, st) == 0;
 }
 
 }  // namespace

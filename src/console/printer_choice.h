@@ -14,11 +14,13 @@
 #include "console/console.h"
 #include "console/printer_file.h"
 #include "console/spooler.h"
+#include "host_names.h"
 
 namespace console {
 
 inline constexpr std::string_view printer_variable = "VELAIR_PRINTER";
-inline constexpr std::string_view printer_file_name = "LPT1.PRN";
+// LPT1.PRN on POSIX; on Windows, where LPT1 with any extension is the port itself, PRINTER.PRN.
+inline constexpr std::string_view printer_file_name = system_printer_file_name;
 
 struct PrinterWhere {
   enum class Kind { automatic, spooler, file };

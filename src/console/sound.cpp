@@ -60,7 +60,13 @@ void play_tune(Console& c, std::string_view macro) {
       case 'L':
         if (read_number(macro, pos, n)) length = std::clamp(n, 1, 64);
         break;
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': {
         int semis = note_offset[ch - 'A'];
         std::size_t p = pos;
         while (p < macro.size() && macro[p] == ' ') ++p;

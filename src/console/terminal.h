@@ -1,19 +1,23 @@
 #pragma once
-// The terminal back end: the console shown in the terminal on standard input and output.
+// The terminal back end: the console shown in the terminal on standard input and output (a POSIX
+// terminal, or the Windows console).
 //
-// While it runs the terminal is in raw mode (no signal keys, so Ctrl+C is a key), on the alternate
+// On POSIX, while it runs the terminal is in raw mode (no signal keys, so Ctrl+C is a key), on the alternate
 // screen, with auto-wrap and the cursor off. It is restored on every way out: finish(), the
 // destructor, exit(), the termination signals (SIGTERM, SIGHUP, SIGINT: restore, then die of the
 // signal), the crash signals (restore, then the default action), before exec_program, and around a
 // stop (SIGTSTP restores and stops; SIGCONT takes the terminal again and repaints the whole screen).
-// A terminal smaller than 80 x 25 gets a notice until it is enlarged. Only one may exist at a time.
+// On Windows it draws into a screen buffer of its own, reads key events with their scan codes (Ctrl+C
+// is a key there too), and gives the console its own buffer and modes back on every way out
+// (finish(), the destructor, exit(), the console's close and Ctrl+Break events, before a started
+// program runs). A terminal smaller than 80 x 25 gets a notice until it is enlarged. Only one may
+// exist at a time.
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/renderer.h"
 
 namespace console {
 
@@ -24,50 +28,20 @@ struct TerminalError : std::runtime_error {
 
 class TerminalBackend : public Backend {
  public:
-  // Takes the terminal on fds 0 (input) and 1 (output); both must be terminals.
-  TerminalBackend();
-  ~TerminalBackend() override;
-  TerminalBackend(const TerminalBackend&) = delete;
-  TerminalBackend& operator=(const TerminalBackend&) = delete;
-
-  void present(const Screen& screen) override;
-  bool wait_input(std::deque<RawKey>& queue, double timeout_seconds) override;
-  double seconds() override;
-  void idle(std::deque<RawKey>& queue, double seconds) override;
-  std::tm local_time() override;
-  uint8_t lock_flags() override;
-  void sound(std::deque<RawKey>& queue, int hz, double seconds) override;
-  void bell() override;
-  int exec_program(const std::string& host_path) override;
-
   // Gives the terminal back: normal screen, the modes it had. With keep_screen (the fatal stop) the
   // text of the screen's rows is written again on the normal screen, so it stays readable after the
   // program has ended. Later calls do nothing.
-  void finish(const Screen& screen, bool keep_screen);
-
- private:
-  // Waits until `until` (seconds(); negative: no limit) or, when stop_at_key, until the queue holds
-  // a key; reads and decodes input meanwhile. Returns whether the queue holds a key.
-  bool pump(std::deque<RawKey>& queue, double until, bool stop_at_key);
-  // The same for a wait of no time, as one pass of pump would do it, with fewer system calls.
-  bool poll_input(std::deque<RawKey>& queue);
-  void read_input(double now);
-  void move_keys(std::deque<RawKey>& queue);
-  // Handles what the signal handlers noted (resize, continue after a stop).
-  void check_events();
-  // Shows the last screen from scratch (after a resize, a stop, a failed exec).
-  void repaint();
-  // Blocks with a notice while the terminal is smaller than 80 x 25. Returns whether it waited.
-  bool wait_until_large_enough();
-  void write_out(const std::string& bytes);
-
-  Renderer renderer_;
-  KeyDecoder decoder_;
-  Screen last_screen_;
-  bool have_screen_ = false;
-  bool finished_ = false;
-  bool virtual_console_ = false;  // a Linux virtual console: lock LEDs and the speaker work there
-  bool speaker_ = false;          // KIOCSOUND is permitted
+  virtual void finish(const Screen& screen, bool keep_screen) = 0;
 };
+
+// What a terminal (or console window) smaller than 80 x 25 shows until it is enlarged.
+inline std::string small_terminal_notice(int rows, int cols) {
+  return "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(cols) + " x " +
+         std::to_string(rows) + ")";
+}
+
+// Takes the terminal on standard input and output (both must be one; on Windows, the console);
+// raises TerminalError when it cannot.
+std::unique_ptr<TerminalBackend> open_terminal();
 
 }  // namespace console

@@ -1,11 +1,10 @@
 // The program: with arguments, the commands on the data base (no terminal needed); without (or with
 // --printer WHERE alone), the console on the terminal, the chosen printer and the shell's run.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -13,6 +12,7 @@
 #include "commands/messages.h"
 #include "console/console.h"
 #include "console/printer_choice.h"
+#include "console/system.h"
 #include "console/terminal.h"
 #include "shell/shell.h"
 
@@ -28,19 +28,15 @@ int full_screen(std::optional<std::string_view> printer_option) {
         "\"" + commands::visible(variable.value_or("")) + "\" names no printer (lp, lp:NAME or a path)");
     return commands::exit_usage;
   }
-  if (!::isatty(0) || !::isatty(1)) {
-    std::fputs("velair-aircraft: standard input and output must be a terminal\n", stderr);
-    return 1;
-  }
   try {
-    console::TerminalBackend terminal;
+    const std::unique_ptr<console::TerminalBackend> terminal = console::open_terminal();
     console::ChosenPrinter printer(*where);
     console::Console con;
-    con.backend = &terminal;
+    con.backend = terminal.get();
     con.printer = &printer;
     const shell::Ending ending = shell::start_up(con);
     const bool fatal = ending == shell::Ending::fatal;
-    terminal.finish(con.screen, fatal);
+    terminal->finish(con.screen, fatal);
     return fatal ? 1 : 0;
   } catch (const console::TerminalError& e) {
     std::fprintf(stderr, "velair-aircraft: %s\n", e.what());
@@ -55,6 +51,7 @@ int full_screen(std::optional<std::string_view> printer_option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::system::prepare_standard_streams();
   if (argc > 1) return commands::run_command_line(argc, argv, full_screen);
   return full_screen(std::nullopt);
 }

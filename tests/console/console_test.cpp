@@ -1,4 +1,6 @@
 // The console's screen, keyboard and clock rules, on the headless back end.
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "console/console.h"
 #include "console/headless.h"
 
 namespace console {
@@ -39,8 +40,8 @@ TEST_F(ConsoleTest, TextThatDoesNotFitMovesWholeToTheNextRow) {
     int end_row, end_col;    // the cursor afterwards
   };
   const Case cases[] = {
-      {75, "123456", 3, 75, 3, 80},          // exactly fills the row: stays, cursor on column 80
-      {75, "1234567", 4, 1, 4, 8},           // one too many: moved whole
+      {75, "123456", 3, 75, 3, 80},            // exactly fills the row: stays, cursor on column 80
+      {75, "1234567", 4, 1, 4, 8},             // one too many: moved whole
       {1, std::string(80, 'x'), 3, 1, 3, 80},  // a full row from column 1
       {2, std::string(80, 'y'), 4, 1, 4, 80},
   };
@@ -49,7 +50,8 @@ TEST_F(ConsoleTest, TextThatDoesNotFitMovesWholeToTheNextRow) {
     clear_screen(c);
     move_cursor(c, 3, k.col);
     write_text(c, k.text);
-    EXPECT_EQ(cells_text(c, k.text_row, k.text_col, static_cast<int>(k.text.size())), k.text) << screen_dump(c);
+    EXPECT_EQ(cells_text(c, k.text_row, k.text_col, static_cast<int>(k.text.size())), k.text)
+        << screen_dump(c);
     EXPECT_EQ(cursor_row(c), k.end_row);
     EXPECT_EQ(cursor_column(c), k.end_col);
     if (k.text_row == 4) {
@@ -244,7 +246,8 @@ TEST_F(ConsoleTest, ColoursMakeTheAttributeOfLaterOutput) {
     int fg, bg;
     uint8_t attr;
   };
-  const Case cases[] = {{7, 0, 0x07}, {14, 1, 0x1E}, {0, 7, 0x70}, {16, 0, 0x80}, {31, 4, 0xCF}, {28, 2, 0xAC}};
+  const Case cases[] = {{7, 0, 0x07},  {14, 1, 0x1E}, {0, 7, 0x70},
+                        {16, 0, 0x80}, {31, 4, 0xCF}, {28, 2, 0xAC}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.fg) + " on " + std::to_string(k.bg));
     write_cells(c, "old", 1, 1, 7);
@@ -426,8 +429,8 @@ TEST(HeadlessWaits, AScreenWaitingInStepsStillGetsTheFallback) {
 
 class RunProgramTest : public ConsoleTest {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("velair_run_" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("velair_run_" + std::to_string(::getpid()));
   void SetUp() override {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "LAUNCH.EXE") << "x";
@@ -461,7 +464,8 @@ TEST_F(RunProgramTest, FailuresReportFileOrPathNotFound) {
     EXPECT_EQ(b.presents, 1);
   }
   ASSERT_FALSE(b.exec_paths.empty());
-  EXPECT_EQ(b.exec_paths.back(), program);
+  // The same file, whichever separator the system's path spells it with.
+  EXPECT_EQ(std::filesystem::path(b.exec_paths.back()), std::filesystem::path(program));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ class HostIoTest : public ::testing::Test {
 };
 
 TEST_F(HostIoTest, EveryChangeOfTheDiskPassesThroughTheLayer) {
-  Recorder rec(console::posix_host_io());
+  Recorder rec(console::system_host_io());
   {
     console::ScopedHostIo use(rec);
     auto f = console::open_record_file(path("AIRCRAFT.DAT"), 236);
@@ -136,7 +136,7 @@ TEST_F(HostIoTest, AFailedAppendLeavesTheFileAsItWas) {
   console::set_field(f, 1, "FIRST");
   console::write_record(f, 1);
 
-  FillingDisk disk(console::posix_host_io(), 100);
+  FillingDisk disk(console::system_host_io(), 100);
   console::ScopedHostIo use(disk);
   console::set_field(f, 1, "SECOND");
   EXPECT_EQ(error_of([&] { console::write_record(f, 2); }), console::err::disk_full);
@@ -192,7 +192,7 @@ TEST_F(HostIoTest, AnOutputIsRenamedIntoPlaceOnlyOverARegularFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    Recorder rec(console::posix_host_io());
+    Recorder rec(console::system_host_io());
     {
       console::ScopedHostIo use(rec);
       console::write_host_output(c.target, "BYTES");

@@ -1,9 +1,6 @@
 #include "console/memory/memory_host_io.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,6 +10,8 @@
 
 #include "console/files.h"
 #include "console/host_files.h"
+#include "console/host_io.h"
+#include "support/test_system.h"
 
 namespace fs = std::filesystem;
 using console::Item;
@@ -149,11 +148,7 @@ const std::vector<Step>& steps() {
 
 class MemoryHostIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "memory_host_io_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    host_dir_ = templ;
-  }
+  void SetUp() override { host_dir_ = test_support::make_temp_dir("memory_host_io_test."); }
   void TearDown() override { fs::remove_all(host_dir_); }
 
   // Runs every step on d and gives the tree left.

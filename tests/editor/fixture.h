@@ -2,7 +2,6 @@
 // A headless console wired to a temporary aircraft directory, with helpers to script keys, lay out a
 // small data base and read the files back byte for byte.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
@@ -18,15 +17,12 @@
 #include "console/headless.h"
 #include "editor/editor.h"
 #include "store/store.h"
+#include "support/test_system.h"
 #include "ui/context.h"
 
 namespace editor_test {
 
-inline int open_descriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
+using test_support::open_descriptors;
 
 // The headless back end that also notes where the cursor stood when each key was taken, and that
 // turns a marker step of the script into a change of the lock flags.
@@ -143,8 +139,7 @@ class EditorTest : public ::testing::Test {
     con.printer = &printer;
     for (int n = 1; n <= 9; ++n)
       console::set_function_key(con, n, std::string(1, static_cast<char>(200 + n)));
-    char templ[] = "/tmp/editor_test_XXXXXX";
-    dir = mkdtemp(templ);
+    dir = test_support::make_temp_dir("editor_test_");
     ctx.params.aircraft_path = dir.string() + "/";
     ctx.params.foreground = 15;
     ctx.params.background = 1;
@@ -227,7 +222,8 @@ class EditorTest : public ::testing::Test {
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      out[e.path().filename().string()] = bytes_of(e.path());
+      if (!test_support::is_lock_file(e.path().filename().string()))
+        out[e.path().filename().string()] = bytes_of(e.path());
     return out;
   }
 

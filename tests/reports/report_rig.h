@@ -17,16 +17,13 @@
 #include "console/headless.h"
 #include "reports/reports.h"
 #include "store/store.h"
+#include "support/test_system.h"
 #include "ui/context.h"
 
 namespace reports_test {
 
 // The descriptors this process holds open now.
-inline int open_descriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
+using test_support::open_descriptors;
 
 // The screen as it stood each time the program blocked waiting for a key, and the descriptors it
 // held open then.
@@ -91,10 +88,7 @@ inline std::string int_bytes(int v) {
 // its name; extra_entries lists numbers that a letter index holds beyond those (for dangling entries).
 class DataBase {
  public:
-  DataBase() {
-    char tmpl[] = "/tmp/reports_test_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
+  DataBase() { dir_ = test_support::make_temp_dir("reports_test_"); }
   ~DataBase() { std::filesystem::remove_all(dir_); }
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;

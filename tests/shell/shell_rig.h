@@ -2,7 +2,6 @@
 // Test rig of the shell tests: a headless console that keeps every picture it presents, a run state
 // on it, and a temporary working directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "console/headless.h"
 #include "shell/run_state.h"
+#include "support/test_system.h"
 
 namespace shell_test {
 
@@ -78,9 +78,7 @@ class TempDirTest : public ::testing::Test {
   std::filesystem::path dir, old_dir;
   void SetUp() override {
     old_dir = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "shell_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
+    dir = test_support::make_temp_dir("shell_test_");
     std::filesystem::current_path(dir);
   }
   void TearDown() override {

@@ -2,7 +2,6 @@
 // A temporary aircraft directory with a headless console, and data files written byte by byte so that
 // the store is tested against the file formats, not against itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "console/headless.h"
 #include "store/store.h"
+#include "support/test_system.h"
 #include "ui/context.h"
 
 namespace store_test {
@@ -48,12 +48,7 @@ inline std::string slot_bytes(const std::vector<std::string>& fields) {
   return out;
 }
 
-// The descriptors this process holds open now.
-inline int open_descriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
+using test_support::open_descriptors;
 
 inline const std::vector<std::string> sample_fields{"SKYHAWK N1190F", "1", "172N", "LYCOMBING", "", "",
                                                     "CESSNA",         "",  "",     "42"};
@@ -61,9 +56,7 @@ inline const std::vector<std::string> sample_fields{"SKYHAWK N1190F", "1", "172N
 class StoreTest : public ::testing::Test {
  protected:
   StoreTest() {
-    std::string templ = (fs::temp_directory_path() / "store_test_XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    dir = templ;
+    dir = test_support::make_temp_dir("store_test_");
     ctx.params.aircraft_path = dir.string() + "/";
   }
   ~StoreTest() override {
@@ -87,7 +80,8 @@ class StoreTest : public ::testing::Test {
   }
   std::set<std::string> names() const {
     std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+      if (!test_support::is_lock_file(e.path().filename().string())) out.insert(e.path().filename().string());
     return out;
   }
 

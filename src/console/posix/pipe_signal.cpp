@@ -1,4 +1,4 @@
-#include "console/pipe_signal.h"
+#include "console/posix/pipe_signal.h"
 
 #include <pthread.h>
 #include <time.h>

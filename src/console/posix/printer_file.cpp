@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "console/error.h"
-#include "console/pipe_signal.h"
+#include "console/posix/pipe_signal.h"
 
 namespace console {
 

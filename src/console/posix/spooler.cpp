@@ -17,7 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/error.h"
-#include "console/pipe_signal.h"
+#include "console/posix/pipe_signal.h"
 
 namespace console {
 

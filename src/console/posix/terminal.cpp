@@ -17,6 +17,8 @@
 #include <ctime>
 
 #include "console/cp437.h"
+#include "console/key_decoder.h"
+#include "console/renderer.h"
 
 namespace console {
 
@@ -195,8 +197,7 @@ bool terminal_size(int& rows, int& cols) {
 
 // The notice for a small terminal, its words wrapped to the width.
 std::string small_notice(int rows, int cols) {
-  const std::string text = "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(cols) +
-                           " x " + std::to_string(rows) + ")";
+  const std::string text = small_terminal_notice(rows, cols);
   std::string out = "\x1b[0m\x1b[H\x1b[2J";
   std::string line;
   int row = 1;
@@ -217,9 +218,54 @@ std::string small_notice(int rows, int cols) {
   return out;
 }
 
+class PosixTerminal final : public TerminalBackend {
+ public:
+  // Takes the terminal on fds 0 (input) and 1 (output); both must be terminals.
+  PosixTerminal();
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  void present(const Screen& screen) override;
+  bool wait_input(std::deque<RawKey>& queue, double timeout_seconds) override;
+  double seconds() override;
+  void idle(std::deque<RawKey>& queue, double seconds) override;
+  std::tm local_time() override;
+  uint8_t lock_flags() override;
+  void sound(std::deque<RawKey>& queue, int hz, double seconds) override;
+  void bell() override;
+  int exec_program(const std::string& host_path) override;
+
+  void finish(const Screen& screen, bool keep_screen) override;
+
+ private:
+  // Waits until `until` (seconds(); negative: no limit) or, when stop_at_key, until the queue holds
+  // a key; reads and decodes input meanwhile. Returns whether the queue holds a key.
+  bool pump(std::deque<RawKey>& queue, double until, bool stop_at_key);
+  // The same for a wait of no time, as one pass of pump would do it, with fewer system calls.
+  bool poll_input(std::deque<RawKey>& queue);
+  void read_input(double now);
+  void move_keys(std::deque<RawKey>& queue);
+  // Handles what the signal handlers noted (resize, continue after a stop).
+  void check_events();
+  // Shows the last screen from scratch (after a resize, a stop, a failed exec).
+  void repaint();
+  // Blocks with a notice while the terminal is smaller than 80 x 25. Returns whether it waited.
+  bool wait_until_large_enough();
+  void write_out(const std::string& bytes);
+
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  Screen last_screen_;
+  bool have_screen_ = false;
+  bool finished_ = false;
+  bool virtual_console_ = false;  // a Linux virtual console: lock LEDs and the speaker work there
+  bool speaker_ = false;          // KIOCSOUND is permitted
+};
+
 }  // namespace
 
-TerminalBackend::TerminalBackend() {
+PosixTerminal::PosixTerminal() {
   if (!::isatty(0) || !::isatty(1)) throw TerminalError("standard input and output must be a terminal");
   if (g.owned) throw TerminalError("the terminal is already in use");
   g.in = 0;
@@ -263,7 +309,7 @@ TerminalBackend::TerminalBackend() {
   g.resized = 1;  // the first present checks the size
 }
 
-TerminalBackend::~TerminalBackend() {
+PosixTerminal::~PosixTerminal() {
   if (!finished_) finish(last_screen_, false);
   uninstall_handlers();
   ::close(g.wake[0]);
@@ -271,7 +317,7 @@ TerminalBackend::~TerminalBackend() {
   g.wake[0] = g.wake[1] = -1;
 }
 
-void TerminalBackend::finish(const Screen& screen, bool keep_screen) {
+void PosixTerminal::finish(const Screen& screen, bool keep_screen) {
   if (finished_) return;
   finished_ = true;
   g.owned = 0;
@@ -296,7 +342,7 @@ void TerminalBackend::finish(const Screen& screen, bool keep_screen) {
   write_raw(g.out, out.data(), out.size());
 }
 
-void TerminalBackend::write_out(const std::string& bytes) {
+void PosixTerminal::write_out(const std::string& bytes) {
   const char* p = bytes.data();
   std::size_t n = bytes.size();
   while (n > 0) {
@@ -316,7 +362,7 @@ void TerminalBackend::write_out(const std::string& bytes) {
   }
 }
 
-bool TerminalBackend::wait_until_large_enough() {
+bool PosixTerminal::wait_until_large_enough() {
   bool waited = false;
   int rows = 0, cols = 0;
   while (terminal_size(rows, cols) && (rows < screen_rows || cols < screen_cols)) {
@@ -334,12 +380,12 @@ bool TerminalBackend::wait_until_large_enough() {
   return waited;
 }
 
-void TerminalBackend::repaint() {
+void PosixTerminal::repaint() {
   renderer_.invalidate();
   if (have_screen_ && g.raw_active) write_out(renderer_.render(last_screen_));
 }
 
-void TerminalBackend::check_events() {
+void PosixTerminal::check_events() {
   if (g.woken) {
     // Cleared before the pipe is emptied: a signal in between sets it again.
     g.woken = 0;
@@ -361,18 +407,18 @@ void TerminalBackend::check_events() {
   if (again) repaint();
 }
 
-void TerminalBackend::present(const Screen& screen) {
+void PosixTerminal::present(const Screen& screen) {
   last_screen_ = screen;
   have_screen_ = true;
   check_events();
   if (g.raw_active) write_out(renderer_.render(screen));
 }
 
-double TerminalBackend::seconds() {
+double PosixTerminal::seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void TerminalBackend::read_input(double now) {
+void PosixTerminal::read_input(double now) {
   char buf[4096];
   ssize_t n = ::read(g.in, buf, sizeof buf);
   if (n > 0) {
@@ -382,13 +428,13 @@ void TerminalBackend::read_input(double now) {
   }
 }
 
-void TerminalBackend::move_keys(std::deque<RawKey>& queue) {
+void PosixTerminal::move_keys(std::deque<RawKey>& queue) {
   // The type-ahead buffer holds 15 keys. Keys beyond it wait in the decoder, and beyond a backlog
   // of its own in the terminal's input, so a pasted or fast-typed answer loses nothing.
   while (decoder_.has_key() && queue.size() < key_buffer_size) queue.push_back(decoder_.take());
 }
 
-bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at_key) {
+bool PosixTerminal::pump(std::deque<RawKey>& queue, double until, bool stop_at_key) {
   for (;;) {
     check_events();
     double now = seconds();
@@ -426,7 +472,7 @@ bool TerminalBackend::pump(std::deque<RawKey>& queue, double until, bool stop_at
   }
 }
 
-bool TerminalBackend::poll_input(std::deque<RawKey>& queue) {
+bool PosixTerminal::poll_input(std::deque<RawKey>& queue) {
   check_events();
   // The signal handlers' notes were read just now, so only the terminal is asked, with one poll
   // that does not wait; the clock is read only for input or a pending escape.
@@ -444,13 +490,13 @@ bool TerminalBackend::poll_input(std::deque<RawKey>& queue) {
   return !queue.empty();
 }
 
-bool TerminalBackend::wait_input(std::deque<RawKey>& queue, double timeout_seconds) {
+bool PosixTerminal::wait_input(std::deque<RawKey>& queue, double timeout_seconds) {
   // A look without waiting is what a listing does between two records.
   if (timeout_seconds == 0) return poll_input(queue);
   return pump(queue, timeout_seconds < 0 ? -1 : seconds() + timeout_seconds, true);
 }
 
-void TerminalBackend::idle(std::deque<RawKey>& queue, double secs) {
+void PosixTerminal::idle(std::deque<RawKey>& queue, double secs) {
   if (secs <= 0) {
     pump(queue, seconds(), false);
     return;
@@ -458,14 +504,14 @@ void TerminalBackend::idle(std::deque<RawKey>& queue, double secs) {
   pump(queue, seconds() + secs, false);
 }
 
-std::tm TerminalBackend::local_time() {
+std::tm PosixTerminal::local_time() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   ::localtime_r(&t, &tm);
   return tm;
 }
 
-uint8_t TerminalBackend::lock_flags() {
+uint8_t PosixTerminal::lock_flags() {
   if (!virtual_console_) return 0;
   char leds = 0;
   if (::ioctl(g.in, KDGKBLED, &leds) != 0) return 0;
@@ -476,7 +522,7 @@ uint8_t TerminalBackend::lock_flags() {
   return flags;
 }
 
-void TerminalBackend::sound(std::deque<RawKey>& queue, int hz, double secs) {
+void PosixTerminal::sound(std::deque<RawKey>& queue, int hz, double secs) {
   // The PC timer divides 1193180 Hz; out of its range the tone is silent but lasts as long.
   const bool audible = speaker_ && g.raw_active && hz >= 19 && hz <= 1193180;
   if (audible) ::ioctl(g.out, KIOCSOUND, 1193180 / hz);
@@ -484,11 +530,11 @@ void TerminalBackend::sound(std::deque<RawKey>& queue, int hz, double secs) {
   if (audible) ::ioctl(g.out, KIOCSOUND, 0);
 }
 
-void TerminalBackend::bell() {
+void PosixTerminal::bell() {
   write_out("\a");
 }
 
-int TerminalBackend::exec_program(const std::string& host_path) {
+int PosixTerminal::exec_program(const std::string& host_path) {
   restore_terminal();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -502,6 +548,10 @@ int TerminalBackend::exec_program(const std::string& host_path) {
   take_terminal();
   repaint();
   return e;
+}
+
+std::unique_ptr<TerminalBackend> open_terminal() {
+  return std::make_unique<PosixTerminal>();
 }
 
 }  // namespace console

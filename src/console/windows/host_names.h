@@ -1,0 +1,33 @@
+#pragma once
+// The POSIX names of the host file layer's flags and errors that the Windows C library lacks. The
+// Windows host file layer reads them; nothing passes them to the C library.
+#include <fcntl.h>
+
+#include <cerrno>
+
+#ifndef O_DIRECTORY
+#define O_DIRECTORY 0x00200000
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0x00400000
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0x00800000
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0  // no descriptor is handed to a started program
+#endif
+#ifndef LOCK_SH
+#define LOCK_SH 1
+#define LOCK_EX 2
+#define LOCK_NB 4
+#define LOCK_UN 8
+#endif
+#ifndef EDQUOT
+#define EDQUOT 10069  // the sockets library's number for it; no Windows call reports a quota apart
+#endif
+
+namespace console {
+// The printer file in the working directory.
+inline constexpr const char* system_printer_file_name = "PRINTER.PRN";
+}  // namespace console

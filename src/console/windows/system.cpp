@@ -1,0 +1,87 @@
+// The Windows answers: a DOS path's drive is the machine's drive of that letter, the data base lock
+// is taken on a lock file in the directory (a directory's handle cannot be locked), and standard
+// input and output carry bytes as they are, with no text mode between.
+#include "console/system.h"
+
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "console/error.h"
+#include "console/host_io.h"
+
+namespace console::system {
+
+namespace {
+
+// The lock file every copy of the program takes the directory's lock on; it holds nothing.
+constexpr const char* lock_file_name = "VELAIR.LCK";
+
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+std::string host_path_start(std::string_view& rest) {
+  if (rest.size() >= 2 && rest[1] == ':' && is_letter(rest[0])) {
+    const char drive = static_cast<char>(rest[0] & ~0x20);
+    if (!(GetLogicalDrives() & (1u << (drive - 'A')))) report_error(err::disk_not_ready);
+    rest.remove_prefix(2);
+    // A drive without a root ("C:DATA") is taken from the drive's root, as the parameters' paths mean.
+    return std::string(1, drive) + ":/";
+  }
+  if (rest.size() >= 2 && is_separator(rest[0]) && is_separator(rest[1])) {
+    // A network path: \\server\share\... stays as it is.
+    rest.remove_prefix(2);
+    return "//";
+  }
+  return !rest.empty() && is_separator(rest[0]) ? "/" : "";
+}
+
+char current_drive() {
+  const int drive = _getdrive();
+  return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
+}
+
+int open_lock_target(const std::string& host_directory) {
+  std::string path = host_directory;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  return host_io().open(path + lock_file_name, O_RDWR | O_CREAT, 0666);
+}
+
+long process_id() {
+  return static_cast<long>(GetCurrentProcessId());
+}
+
+std::tm local_time_of(std::time_t t) {
+  std::tm out{};
+  localtime_s(&out, &t);
+  return out;
+}
+
+std::tm utc_time_of(std::time_t t) {
+  std::tm out{};
+  gmtime_s(&out, &t);
+  return out;
+}
+
+std::time_t utc_seconds_of(std::tm utc) {
+  return _mkgmtime(&utc);
+}
+
+void prepare_standard_streams() {
+  // Text mode would end the input at a Ctrl+Z and put CR before every LF of the output.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+}  // namespace console::system

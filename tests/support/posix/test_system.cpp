@@ -1,0 +1,17 @@
+#include "test_system.h"
+
+#include <filesystem>
+
+namespace test_support {
+
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+bool is_lock_file(std::string_view) {
+  return false;  // the lock is taken on the directory itself
+}
+
+}  // namespace test_support

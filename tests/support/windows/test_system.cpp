@@ -1,0 +1,17 @@
+#include "test_system.h"
+
+#include <windows.h>
+
+namespace test_support {
+
+int open_descriptors() {
+  DWORD n = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &n);
+  return static_cast<int>(n);
+}
+
+bool is_lock_file(std::string_view name) {
+  return name == "VELAIR.LCK";
+}
+
+}  // namespace test_support

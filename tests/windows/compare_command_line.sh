@@ -1,0 +1,80 @@
+#!/bin/bash
+# The command line of the Windows build under wine against the Linux build's, on the same inputs:
+# the same standard output and error (paths aside), the same exit codes, and data files that are
+# the same byte for byte after every step. Output goes to files, never through a pipe: wine's
+# background processes would hold a pipe open after the program has ended.
+# Usage: compare_command_line.sh LINUX_PROGRAM WINDOWS_PROGRAM WINE_RUN
+set -u
+linux=$1 windows=$2 wine_run=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/linux" "$work/windows"
+
+# An import file with what the formats care about: quotes, commas, CR LF, a character of code page
+# 437 beyond ASCII, a lower-case name that is stored upper case, and a row that is refused.
+printf 'aircraft,engines,model,power_plant\r\n"Bonanza, ""V-tail""",1,V35B,CONTINENTAL\r\ncaf\xc3\xa9 Cub,1,J3,LYCOMING\r\n' > "$work/good.csv"
+printf 'aircraft,engines\r\n"unclosed,1\r\n' > "$work/bad.csv"
+printf '[{"aircraft":"Dakota","engines":"1"}]\n' > "$work/more.json"
+for side in linux windows; do cp "$work"/*.csv "$work"/*.json "$work/$side/"; done
+
+failures=0
+step=0
+run() {  # run NAME [ARGS...]: both programs in their own folder, stdin from the file named by $input
+  local name=$1
+  shift
+  step=$((step + 1))
+  (cd "$work/linux" && "$linux" "$@" < "${input:-/dev/null}" > "../$step.linux.out" 2> "../$step.linux.err"; echo $? > "../$step.linux.rc")
+  (cd "$work/windows" && "$wine_run" "$windows" "$@" < "${input:-/dev/null}" > "../$step.windows.out" 2> "../$step.windows.err"; echo $? > "../$step.windows.rc")
+  # A path the program names is the host's own: wine's spells the folder with drive Z: and
+  # backslashes (each shown quoted as \\). A backup's name holds the time it was made.
+  FOLDER="$work/linux/" perl -pi -e 's/\Q$ENV{FOLDER}\E/HOST\//g; s/BACKUP-\d{8}-\d{6}/BACKUP-TIME/g' \
+    "$work/$step.linux.out" "$work/$step.linux.err"
+  FOLDER="Z:$(echo "$work/windows/" | sed 's#/#\\\\#g')" perl -pi -e 's/\Q$ENV{FOLDER}\E/HOST\//g; s/BACKUP-\d{8}-\d{6}/BACKUP-TIME/g' \
+    "$work/$step.windows.out" "$work/$step.windows.err"
+  # The printer file's name is the system's own (LPT1 is the port itself on Windows).
+  sed -i 's/PRINTER\.PRN/LPT1.PRN/g' "$work/$step.windows.out" "$work/$step.windows.err"
+  for part in rc out err; do
+    if ! cmp -s "$work/$step.linux.$part" "$work/$step.windows.$part"; then
+      echo "FAIL step $step ($name): $part differs"
+      diff <(od -c "$work/$step.linux.$part") <(od -c "$work/$step.windows.$part") | head -20
+      failures=$((failures + 1))
+    fi
+  done
+  # Every data file the same, byte for byte (the lock file is the Windows build's own).
+  local l w
+  l=$(cd "$work/linux" && find . -type f ! -name VELAIR.LCK ! -path '*BACKUP-*' | sort)
+  w=$(cd "$work/windows" && find . -type f ! -name VELAIR.LCK ! -path '*BACKUP-*' | sort)
+  if [ "$l" != "$w" ]; then
+    echo "FAIL step $step ($name): the files differ:"; diff <(echo "$l") <(echo "$w"); failures=$((failures + 1))
+  else
+    while read -r f; do
+      [ -n "$f" ] || continue
+      cmp -s "$work/linux/$f" "$work/windows/$f" || { echo "FAIL step $step ($name): $f differs"; failures=$((failures + 1)); }
+    done <<< "$l"
+  fi
+  echo "step $step ($name): exit $(cat "$work/$step.linux.rc"): $(cat "$work/$step.linux.out" "$work/$step.linux.err" | head -c 100 | tr '\n\r' '  ')"
+}
+
+input='' run install install --dir db
+input='' run install-again install --dir db
+input='' run import import --dir db good.csv
+input='' run import-refused import --dir db bad.csv
+input=$work/more.json run import-stdin import --dir db --format json -
+input='' run export-csv export --dir db
+input='' run export-json export --dir db --format json
+input='' run export-file export --dir db --output out.csv
+input='' run check check --dir db
+input='' run report report --dir db --by name
+input='' run report-file report --dir db --by engines 1 --output engines.txt
+printf 'x' >> "$work/linux/db/RECORD.IDX"; printf 'x' >> "$work/windows/db/RECORD.IDX"
+input='' run check-damaged check --dir db
+input='' run repair repair --dir db
+input='' run check-repaired check --dir db
+input='' run usage export --no-such-option
+input='' run missing-dir check --dir no-such-folder
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures difference(s) between the Linux and the Windows build"
+  exit 1
+fi
+echo "the Linux and the Windows build agree on $step steps"
