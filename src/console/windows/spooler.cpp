@@ -50,8 +50,9 @@ std::optional<std::wstring> default_printer(bool& spooler_there) {
 
 }  // namespace
 
-SpoolerPrinter::SpoolerPrinter(std::string destination, std::string server)
-    : destination_(std::move(destination)), server_(std::move(server)) {}
+// The Windows spooler is part of the system, linked as it is: there is no client library to load.
+SpoolerPrinter::SpoolerPrinter(std::string destination, std::string server, std::string library)
+    : destination_(std::move(destination)), server_(std::move(server)), library_(std::move(library)) {}
 
 SpoolerPrinter::~SpoolerPrinter() = default;
 
