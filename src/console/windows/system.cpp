@@ -12,6 +12,7 @@
 
 #include "console/error.h"
 #include "console/host_io.h"
+#include "console/windows/wide.h"
 
 namespace console::system {
 
@@ -43,7 +44,17 @@ std::string host_path_start(std::string_view& rest) {
     rest.remove_prefix(2);
     return "//";
   }
-  return !rest.empty() && is_separator(rest[0]) ? "/" : "";
+  if (rest.empty() || !is_separator(rest[0])) return "";
+  // Rooted without a drive: the root of the working directory's drive (or share), spelt out, since
+  // a name that begins with "/" may be taken for another system's path (wine takes it so).
+  wchar_t root[MAX_PATH];
+  const DWORD n = GetFullPathNameW(L"\\", MAX_PATH, root, nullptr);
+  if (n == 0 || n >= MAX_PATH) return "/";
+  std::string start = windows::narrow(std::wstring_view(root, n));
+  for (char& c : start)
+    if (c == '\\') c = '/';
+  if (start.back() != '/') start += '/';
+  return start;
 }
 
 char current_drive() {
