@@ -16,7 +16,7 @@ namespace commands {
 namespace {
 
 std::string problem_line(const std::string& dir, const store::Problem& p) {
-  std::string line = visible(dir + p.file) + ": ";
+  std::string line = visible_path(dir + p.file) + ": ";
   if (p.place == store::Place::entry) line += "entry " + std::to_string(p.number) + ": ";
   if (p.place == store::Place::slot) line += "slot " + std::to_string(p.number) + ": ";
   return line + p.what;
@@ -39,7 +39,7 @@ int run_check(const std::string& dir, std::ostream& out, std::ostream& err) {
     console::DirectoryLock lock(dir);
     problems = store::check_data_base(dir);
   } catch (const console::Error& e) {
-    report(err, visible(dir), error_text(e.number));
+    report(err, visible_path(dir), error_text(e.number));
     return exit_failed;
   }
   list_problems(dir, problems, out);
@@ -56,7 +56,7 @@ int run_repair(const std::string& dir, std::ostream& out, std::ostream& err) {
     return exit_failed;
   } catch (const store::StoppedAfterBackup& e) {
     // Each run starts again from what the files hold, so the next one finishes the job.
-    report(err, visible(e.path),
+    report(err, visible_path(e.path),
            error_text(e.number) +
                (e.left == store::StoppedAfterBackup::Left::import_unfinished
                     ? "; the repair stopped before the unfinished import was taken back"
@@ -64,7 +64,7 @@ int run_repair(const std::string& dir, std::ostream& out, std::ostream& err) {
                " (repair again to finish)" + old_files_text(e.backup));
     return exit_failed;
   } catch (const console::Error& e) {
-    report(err, visible(dir),
+    report(err, visible_path(dir),
            e.number == console::err::file_not_found ? "holds no data base (install makes one)"
                                                     : error_text(e.number));
     return exit_failed;
@@ -73,12 +73,12 @@ int run_repair(const std::string& dir, std::ostream& out, std::ostream& err) {
     out << "no problems; nothing changed\n";
     return exit_done;
   }
-  out << "backup of the old files: " << visible(r.backup) << '\n';
+  out << "backup of the old files: " << visible_path(r.backup) << '\n';
   list_problems(dir, r.mended, out);
   out << problems_text(r.mended.size()) << " mended\n";
   if (!r.remaining.empty()) {
     list_problems(dir, r.remaining, out);
-    report(err, visible(dir), problems_text(r.remaining.size()) + " left after the repair");
+    report(err, visible_path(dir), problems_text(r.remaining.size()) + " left after the repair");
     return exit_unsound;
   }
   return exit_done;

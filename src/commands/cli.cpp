@@ -291,7 +291,7 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
                                                : as_directory(options.dir);
     if (!dir) return exit_failed;
     if (const std::string problem = directory_problem(*dir); !problem.empty()) {
-      report(std::cerr, visible(*dir), problem);
+      report(std::cerr, visible_path(*dir), problem);
       return exit_failed;
     }
     try {
@@ -303,7 +303,7 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
       }
       return status;
     } catch (const console::Error& e) {
-      report(std::cerr, visible(*dir), error_text(e.number));
+      report(std::cerr, visible_path(*dir), error_text(e.number));
       return exit_failed;
     }
   }

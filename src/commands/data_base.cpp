@@ -15,7 +15,7 @@ std::string data_base_file(const std::string& dir, const std::string& name) {
 
 std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream& err) {
   if (!console::is_host_directory(dir)) {
-    report(err, visible(dir), error_text(console::err::path_not_found));
+    report(err, visible_path(dir), error_text(console::err::path_not_found));
     return std::nullopt;
   }
   DataBaseBytes bytes;
@@ -26,12 +26,12 @@ std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream
     try {
       std::optional<std::string> read = console::read_host_file(path);
       if (!read) {
-        report(err, visible(path), "no such file (no data base here; install makes one)");
+        report(err, visible_path(path), "no such file (no data base here; install makes one)");
         return std::nullopt;
       }
       *into = std::move(*read);
     } catch (const console::Error& e) {
-      report(err, visible(path), error_text(e.number));
+      report(err, visible_path(path), error_text(e.number));
       return std::nullopt;
     }
   }

@@ -92,7 +92,7 @@ int run_import(const std::string& dir, const std::string& format, const std::str
     return exit_usage;
   }
   const bool from_stdin = input == "-";
-  const std::string name = from_stdin ? standard_input_name : visible(input);
+  const std::string name = from_stdin ? standard_input_name : visible_path(input);
   const int fd = from_stdin ? standard_input : console::host_io().open(input, O_RDONLY, 0);
   if (fd < 0) {
     report(err, name, open_failure(-fd));
@@ -127,11 +127,11 @@ int run_import(const std::string& dir, const std::string& format, const std::str
   try {
     refused = store::add_records(ctx, rows.records);
   } catch (const store::UnfinishedImport&) {
-    report(err, visible(dir), unfinished_import_text);
+    report(err, visible_path(dir), unfinished_import_text);
     return exit_failed;
   } catch (const console::Error& e) {
     // A failed batch is taken back; only when that failed too is its journal left.
-    report(err, visible(dir),
+    report(err, visible_path(dir),
            error_text(e.number) + (store::import_unfinished(ctx) ? "; " + std::string(unfinished_import_text)
                                                                  : "; nothing imported"));
     return exit_failed;

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "console/error.h"
+#include "console/files.h"
 #include "store/backup.h"
 
 namespace commands {
@@ -19,7 +20,11 @@ void report_at(std::ostream& err, std::string_view file, long line, long column,
   err << ": " << what << '\n';
 }
 
-std::string visible(std::string_view text) {
+namespace {
+
+// A backslash is doubled, unless it is plain.
+
+std::string visible_text(std::string_view text, bool plain_backslash) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
@@ -31,7 +36,7 @@ std::string visible(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b == '\\') {
-      out += "\\\\";
+      out += plain_backslash ? "\\" : "\\\\";
       ++i;
     } else if (b < 0x20 || b == 0x7f) {
       byte_escape(b);
@@ -69,6 +74,16 @@ std::string visible(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+std::string visible(std::string_view text) {
+  return visible_text(text, false);
+}
+
+std::string visible_path(std::string_view path) {
+  return visible_text(console::path_text(path), console::backslash_separates());
+}
+
 std::string error_text(int number) {
   namespace e = console::err;
   switch (number) {
@@ -81,7 +96,7 @@ std::string error_text(int number) {
     case e::permission_denied:
       return "permission denied or read-only";
     case e::disk_not_ready:
-      return "drive not ready (only C: and host paths are known)";
+      return std::string(console::drive_not_ready_text());
     case e::device_io:
       return "input/output error";
     case e::bad_file_name:
@@ -113,13 +128,13 @@ std::string path_error_text(int errno_value) {
 }
 
 void report_backup_failure(std::ostream& err, const store::BackupFailed& e) {
-  report(err, visible(e.path),
+  report(err, visible_path(e.path),
          error_text(e.number) + "; the backup could not be made, nothing changed" +
-             (e.folder_left ? "; its unfinished folder " + visible(e.folder) + " is left" : ""));
+             (e.folder_left ? "; its unfinished folder " + visible_path(e.folder) + " is left" : ""));
 }
 
 std::string old_files_text(const std::string& backup) {
-  return "; the old files are in " + visible(backup);
+  return "; the old files are in " + visible_path(backup);
 }
 
 }  // namespace commands

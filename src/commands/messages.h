@@ -19,6 +19,10 @@ void report_at(std::ostream& err, std::string_view file, long line, long column,
 // control character (C0, DEL, C1) and every byte that is not UTF-8 written as an escape (\x1b,
 // \u0085), and a backslash doubled, so that no byte of the input reaches the terminal as itself.
 std::string visible(std::string_view text);
+// A host path as a message quotes it: as visible, written as the system's users write paths, and on
+// a system whose folders a backslash separates, with the backslashes as they are (its names hold no
+// control characters that an escape could be taken for).
+std::string visible_path(std::string_view path);
 // The words for a numbered file error of the console ("no such directory", "disk full", ...).
 std::string error_text(int number);
 // The words for what the host found wrong with a path named on the command line where the numbered

@@ -70,12 +70,12 @@ int write_result(const std::string& dir, const std::string& text, const std::str
   }
   try {
     if (const std::string problem = output_problem(dir, output); !problem.empty()) {
-      report(err, visible(output), problem);
+      report(err, visible_path(output), problem);
       return exit_failed;
     }
     console::write_host_output(output, text);
   } catch (const console::Error& e) {
-    report(err, visible(output), error_text(e.number));
+    report(err, visible_path(output), error_text(e.number));
     return exit_failed;
   }
   return exit_done;

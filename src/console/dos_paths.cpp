@@ -9,6 +9,7 @@
 #include "console/files.h"
 #include "console/host_io.h"
 #include "console/system.h"
+#include "host_names.h"
 
 namespace console {
 
@@ -99,6 +100,20 @@ std::string map_path(std::string_view dos_path) {
     }
   }
   return host.empty() ? std::string(".") : host;
+}
+
+std::string path_text(std::string_view host_path) {
+  std::string text(host_path);
+  if (backslash_separates()) std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+bool backslash_separates() {
+  return system_path_separator == '\\';
+}
+
+std::string_view drive_not_ready_text() {
+  return system_drive_not_ready;
 }
 
 bool file_exists(std::string_view dos_path) {

@@ -59,6 +59,13 @@ char current_drive();
 // The host path of a DOS path (existing components matched without regard to case; a missing last
 // component keeps its name as given). Raises 71 for a drive other than C:, 76 when a directory is missing.
 std::string map_path(std::string_view dos_path);
+// A host path as the system's own users write it, for messages: on Windows every "/" a backslash.
+std::string path_text(std::string_view host_path);
+// Whether a backslash separates folders in the system's paths (on Windows), so that a message may
+// show it as it is.
+bool backslash_separates();
+// The words for a drive letter that names no drive here.
+std::string_view drive_not_ready_text();
 
 // An advisory lock on a whole data base directory, held for one store operation.
 class DirectoryLock {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/error.h"
+#include "console/files.h"
 
 TEST(Messages, NameTheProgramTheFileAndThePlace) {
   std::ostringstream err;
@@ -40,4 +41,11 @@ TEST(Messages, InputIsQuotedVisibly) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(commands::visible(c.in), c.out);
   }
+}
+
+// A path is quoted as its system's users write it; its control characters stay escapes either way.
+TEST(Messages, PathsAreQuotedAsTheSystemWritesThem) {
+  const bool windows = console::backslash_separates();
+  EXPECT_EQ(commands::visible_path("db/x\x1b"), windows ? "db\\x\\x1b" : "db/x\\x1b");
+  EXPECT_EQ(commands::visible_path("C:\\VLR\\AIR"), windows ? "C:\\VLR\\AIR" : "C:\\\\VLR\\\\AIR");
 }

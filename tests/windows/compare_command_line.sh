@@ -26,10 +26,11 @@ run() {  # run NAME [ARGS...]: both programs in their own folder, stdin from the
   (cd "$work/linux" && "$linux" "$@" < "${input:-/dev/null}" > "../$step.linux.out" 2> "../$step.linux.err"; echo $? > "../$step.linux.rc")
   (cd "$work/windows" && "$wine_run" "$windows" "$@" < "${input:-/dev/null}" > "../$step.windows.out" 2> "../$step.windows.err"; echo $? > "../$step.windows.rc")
   # A path the program names is the host's own: wine's spells the folder with drive Z: and
-  # backslashes (each shown quoted as \\). A backup's name holds the time it was made.
+  # backslashes, as Windows users write paths (on a line that names one, the inputs hold no other
+  # backslash). A backup's name holds the time it was made.
   FOLDER="$work/linux/" perl -pi -e 's/\Q$ENV{FOLDER}\E/HOST\//g; s/BACKUP-\d{8}-\d{6}/BACKUP-TIME/g' \
     "$work/$step.linux.out" "$work/$step.linux.err"
-  FOLDER="Z:$(echo "$work/windows/" | sed 's#/#\\\\#g')" perl -pi -e 's/\Q$ENV{FOLDER}\E/HOST\//g; s/BACKUP-\d{8}-\d{6}/BACKUP-TIME/g' \
+  FOLDER="Z:$(echo "$work/windows/" | tr / '\\')" perl -pi -e 's/\Q$ENV{FOLDER}\E/HOST\//g and s#\\#/#g; s/BACKUP-\d{8}-\d{6}/BACKUP-TIME/g' \
     "$work/$step.windows.out" "$work/$step.windows.err"
   # The printer file's name is the system's own (LPT1 is the port itself on Windows).
   sed -i 's/PRINTER\.PRN/LPT1.PRN/g' "$work/$step.windows.out" "$work/$step.windows.err"

@@ -8,4 +8,8 @@
 namespace console {
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "LPT1.PRN";
+// What separates the folders of a path.
+inline constexpr char system_path_separator = '/';
+// A DOS drive here: C: is the working directory, any other letter none.
+inline constexpr const char* system_drive_not_ready = "drive not ready (only C: and host paths are known)";
 }  // namespace console

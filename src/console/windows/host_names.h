@@ -30,4 +30,8 @@
 namespace console {
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "PRINTER.PRN";
+// What separates the folders of a path as its users write it ("/" is taken too).
+inline constexpr char system_path_separator = '\\';
+// A DOS drive here is the machine's drive of that letter.
+inline constexpr const char* system_drive_not_ready = "drive not ready (no such drive on this machine)";
 }  // namespace console
