@@ -13,6 +13,8 @@ char ascii_upper(char c);
 bool same_name(std::string_view a, std::string_view b);
 bool is_separator(char c);
 std::string join(const std::string& dir, std::string_view name);
+// The directory a host path names its file in ("." for a bare name); '/' separates.
+std::string parent_of(std::string path);
 
 [[noreturn]] void raise_open_error(int e);
 [[noreturn]] void raise_write_error(int e);

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "console/error.h"
+#include "console/file_services.h"
 #include "console/host_io.h"
 #include "console/system.h"
 
 namespace console {
+
+using detail::parent_of;
 
 namespace {
 
@@ -74,13 +78,6 @@ void sync_fd(int fd) {
   if (e > 0 && e != EINVAL && e != EROFS) raise_for(e);
 }
 
-std::string parent_of(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 void sync_directory(const std::string& dir) {
   Descriptor d{open_host(dir, O_RDONLY | O_DIRECTORY)};
   if (d.fd < 0) return;  // a directory without read right cannot be flushed
@@ -97,37 +94,17 @@ void write_new_file(const std::string& path, std::string_view bytes, unsigned mo
     sync_fd(f.fd);
     f.close_checked();
   } catch (const Error&) {
+    // Closed first: on Windows a file removed while a handle holds it keeps its name until then.
+    if (f.fd >= 0) host_io().close(std::exchange(f.fd, -1));
     host_io().unlink(path);
     throw;
   }
 }
 
-// What a chain of symbolic links ends at (the path itself when it is no link); the end need not exist.
-struct LinkEnd {
-  std::string path;
-  bool descriptor = false;  // reached through a name of an open descriptor
-};
-
-// /dev/fd/N and /proc/PID/fd/N (where /dev/stdout leads) name a descriptor of the process: what they
-// show as a link's text is no path to replace ("pipe:[17]").
-bool names_a_descriptor(const std::string& path) {
-  const std::string dir = parent_of(path);
-  return dir == "/dev/fd" ||
-         (dir.rfind("/proc/", 0) == 0 && dir.size() > 9 && dir.compare(dir.size() - 3, 3, "/fd") == 0 &&
-          dir.find('/', 6) == dir.size() - 3);
-}
-
-LinkEnd link_end(std::string path) {
-  constexpr int most_links = 40;  // as the host allows before ELOOP
-  for (int links = 0;; ++links) {
-    if (names_a_descriptor(path)) return {path, true};
-    std::string text;
-    const int e = -host_io().readlink(path, text);
-    if (e == EINVAL || e == ENOENT) return {path, false};
-    if (e > 0) raise_for(e);
-    if (links == most_links) raise_for(ELOOP);
-    path = !text.empty() && text.front() == '/' ? text : parent_of(path) + "/" + text;
-  }
+HostLinkEnd link_end(const std::string& path) {
+  HostLinkEnd end;
+  if (const int e = -host_io().link_end(path, end); e > 0) raise_for(e);
+  return end;
 }
 
 // Replaces the file at path, which is no link.
@@ -184,7 +161,7 @@ std::string host_link_end(const std::string& host_path) {
 }
 
 void write_host_output(const std::string& host_path, std::string_view bytes) {
-  const LinkEnd end = link_end(host_path);
+  const HostLinkEnd end = link_end(host_path);
   HostStat st;
   const int e = -host_io().stat(end.path, st);
   if (e == 0 && st.type == HostFileType::directory) raise_for(EISDIR);

@@ -4,9 +4,9 @@
 // the one HostIo set for the process: the system's own unless a test or a fuzz target sets another (a
 // file system in memory, or a wrapper that records each operation and passes it on).
 //
-// The operations are the system calls of the same names with two differences: a failure returns the
-// negative errno value (errno itself is not part of the interface), and an interrupted call is retried
-// below the interface, so no caller sees EINTR. Flags and modes are the POSIX O_*, LOCK_* and
+// The operations (but link_end) are the system calls of the same names with two differences: a failure
+// returns the negative errno value (errno itself is not part of the interface), and an interrupted call is
+// retried below the interface, so no caller sees EINTR. Flags and modes are the POSIX O_*, LOCK_* and
 // permission bits (host_names.h gives the names a system lacks); every descriptor is opened
 // close-on-exec.
 #include <cstddef>
@@ -27,6 +27,16 @@ struct HostStat {
   uint64_t device = 0, inode = 0;
 };
 
+// What a chain of symbolic links ends at: the path itself when it names no link (or nothing), else
+// a name of the file the last link leads to, which need not exist.
+struct HostLinkEnd {
+  std::string path;
+  // A name the system gives an open descriptor of the process (/dev/fd/N, /proc/PID/fd/N where
+  // /dev/stdout leads), which ends the chain as it is: what it shows as a link's text is no path
+  // ("pipe:[17]"), and what it names is written in place, never replaced.
+  bool descriptor = false;
+};
+
 class HostIo {
  public:
   constexpr HostIo() = default;
@@ -44,8 +54,10 @@ class HostIo {
   virtual int fstat(int fd, HostStat& st) = 0;
   virtual int stat(const std::string& path, HostStat& st) = 0;
   virtual int lstat(const std::string& path, HostStat& st) = 0;
-  // The text of a symbolic link; -EINVAL for a name that exists and is no link.
-  virtual int readlink(const std::string& path, std::string& target) = 0;
+  // Where the chain of symbolic links that starts at path ends. The one operation that is no
+  // system call of its name: POSIX reads each link's text, Windows asks for the path of the file
+  // it opens.
+  virtual int link_end(const std::string& path, HostLinkEnd& end) = 0;
   virtual int fdatasync(int fd) = 0;
   virtual int fsync(int fd) = 0;  // on a directory's descriptor: makes its entries durable
   virtual int rename(const std::string& from, const std::string& to) = 0;
@@ -79,9 +91,7 @@ class ForwardingHostIo : public HostIo {
   int fstat(int fd, HostStat& st) override { return inner_.fstat(fd, st); }
   int stat(const std::string& path, HostStat& st) override { return inner_.stat(path, st); }
   int lstat(const std::string& path, HostStat& st) override { return inner_.lstat(path, st); }
-  int readlink(const std::string& path, std::string& target) override {
-    return inner_.readlink(path, target);
-  }
+  int link_end(const std::string& path, HostLinkEnd& end) override { return inner_.link_end(path, end); }
   int fdatasync(int fd) override { return inner_.fdatasync(fd); }
   int fsync(int fd) override { return inner_.fsync(fd); }
   int rename(const std::string& from, const std::string& to) override { return inner_.rename(from, to); }

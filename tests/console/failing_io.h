@@ -86,11 +86,33 @@ struct PowerCut {};
 // Cuts the power at the `at`-th operation (counted from 0) that changes a file: a write, truncation,
 // flush, rename or removal. That operation is not done and PowerCut is thrown; every later one fails
 // quietly, so that the clean-up on the way out changes nothing either.
+//
+// A process that stops dead holds no handle afterwards, but PowerCut leaves the code between the
+// cut and its catch half run: a descriptor opened there may never be closed (the cut can come
+// between an open and the statement that takes charge of its descriptor). The end of this layer is
+// the end of the process: it closes every descriptor opened through it and still open. That
+// matters where a removed file keeps its name while a handle to it is open (Windows without POSIX
+// delete semantics): a journal the repair removes would otherwise stay, named, after it.
 class PowerCutAt : public console::ForwardingHostIo {
  public:
   PowerCutAt(console::HostIo& inner, int at) : ForwardingHostIo(inner), at_(at) {}
+  ~PowerCutAt() override {
+    for (int fd : open_) inner().close(fd);
+  }
+  PowerCutAt(const PowerCutAt&) = delete;
+  PowerCutAt& operator=(const PowerCutAt&) = delete;
   bool cut() const { return cut_; }
   int changes() const { return count_; }  // the changing operations seen so far
+
+  int open(const std::string& path, int flags, unsigned mode) override {
+    const int fd = inner().open(path, flags, mode);
+    if (fd >= 0) open_.insert(fd);
+    return fd;
+  }
+  int close(int fd) override {
+    open_.erase(fd);
+    return inner().close(fd);
+  }
 
   int64_t write(int fd, const void* bytes, std::size_t n) override {
     change();
@@ -130,6 +152,7 @@ class PowerCutAt : public console::ForwardingHostIo {
   int at_;
   int count_ = 0;
   bool cut_ = false;
+  std::set<int> open_;
 };
 
 }  // namespace test_io

@@ -221,8 +221,9 @@ TEST_F(BatchTest, APowerCutAnywhereLeavesTheBatchWholeOrNotAtAllAfterRepair) {
     SCOPED_TRACE("cut at change " + std::to_string(at));
     for (const std::string& n : names()) fs::remove_all(file(n));
     restore(before);
-    test_io::PowerCutAt cut(console::host_io(), at);
     {
+      // The process ends with the scope: the cut layer closes what the way out left open.
+      test_io::PowerCutAt cut(console::host_io(), at);
       console::ScopedHostIo use(cut);
       std::vector<store::NumberedRecord> batch = mixed_batch();
       EXPECT_THROW(store::add_records(ctx, batch), test_io::PowerCut);

@@ -41,13 +41,15 @@ run() {  # run NAME [ARGS...]: both programs in their own folder, stdin from the
       failures=$((failures + 1))
     fi
   done
-  # Every data file the same, byte for byte (the lock file is the Windows build's own).
+  # Every data file the same, byte for byte (the lock file is the Windows build's own), and the same
+  # symbolic links with the same texts: a link replaced by a file shows in both lists.
   local l w
-  l=$(cd "$work/linux" && find . -type f ! -name VELAIR.LCK ! -path '*BACKUP-*' | sort)
-  w=$(cd "$work/windows" && find . -type f ! -name VELAIR.LCK ! -path '*BACKUP-*' | sort)
+  l=$(cd "$work/linux" && find . \( -type f -o -type l \) ! -name VELAIR.LCK ! -path '*BACKUP-*' -printf '%y %p %l\n' | sort)
+  w=$(cd "$work/windows" && find . \( -type f -o -type l \) ! -name VELAIR.LCK ! -path '*BACKUP-*' -printf '%y %p %l\n' | sort)
   if [ "$l" != "$w" ]; then
     echo "FAIL step $step ($name): the files differ:"; diff <(echo "$l") <(echo "$w"); failures=$((failures + 1))
   else
+    l=$(echo "$l" | sed -n 's/^f \(.*\) $/\1/p')
     while read -r f; do
       [ -n "$f" ] || continue
       cmp -s "$work/linux/$f" "$work/windows/$f" || { echo "FAIL step $step ($name): $f differs"; failures=$((failures + 1)); }
@@ -67,6 +69,17 @@ input='' run export-file export --dir db --output out.csv
 input='' run check check --dir db
 input='' run report report --dir db --by name
 input='' run report-file report --dir db --by engines 1 --output engines.txt
+# Symbolic links, which wine shows on drive Z: as the files they lead to: a chain of two, and one in
+# a folder of its own leading back up, are followed and the file at the end replaced, the links
+# kept; a link to a data base file and a second hard name of one are refused.
+for side in linux windows; do
+  (cd "$work/$side" && mkdir sub && ln -s out.csv link.csv && ln -s link.csv chain.csv &&
+    ln -s ../engines.txt sub/report-link.txt && ln -s db/AIRCRAFT.DAT data-link.csv && ln db/RECORD.IDX hard.csv)
+done
+input='' run export-through-links export --dir db --format json --output chain.csv
+input='' run report-through-link report --dir db --by name --output sub/report-link.txt
+input='' run export-to-data-link export --dir db --output data-link.csv
+input='' run export-to-hard-name export --dir db --output hard.csv
 printf 'x' >> "$work/linux/db/RECORD.IDX"; printf 'x' >> "$work/windows/db/RECORD.IDX"
 input='' run check-damaged check --dir db
 input='' run repair repair --dir db

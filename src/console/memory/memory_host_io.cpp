@@ -271,11 +271,12 @@ int MemoryHostIo::lstat(const std::string& path, HostStat& st) {
   return stat(path, st);  // there are no links
 }
 
-int MemoryHostIo::readlink(const std::string& path, std::string&) {
+int MemoryHostIo::link_end(const std::string& path, HostLinkEnd& end) {
   std::lock_guard<std::mutex> guard(mutex_);
   std::shared_ptr<Node> node;
-  if (int r = lookup(path, node); r < 0) return r;
-  return -EINVAL;  // whatever exists is no link
+  if (int r = lookup(path, node); r < 0 && r != -ENOENT) return r;
+  end = HostLinkEnd{path, false};  // whatever exists is no link
+  return 0;
 }
 
 int MemoryHostIo::fdatasync(int fd) {

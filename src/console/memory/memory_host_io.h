@@ -35,7 +35,7 @@ class MemoryHostIo final : public HostIo {
   int fstat(int fd, HostStat& st) override;
   int stat(const std::string& path, HostStat& st) override;
   int lstat(const std::string& path, HostStat& st) override;
-  int readlink(const std::string& path, std::string& target) override;
+  int link_end(const std::string& path, HostLinkEnd& end) override;
   int fdatasync(int fd) override;
   int fsync(int fd) override;
   int rename(const std::string& from, const std::string& to) override;

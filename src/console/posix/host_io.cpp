@@ -1,4 +1,5 @@
-// The POSIX host file system: each operation is its system call, retried while interrupted.
+// The POSIX host file system: each operation is its system call (link_end: readlink along the
+// chain), retried while interrupted.
 #include "console/host_io.h"
 
 #include <dirent.h>
@@ -9,7 +10,11 @@
 
 #include <cerrno>
 
+#include "console/file_services.h"
+
 namespace console {
+
+using detail::parent_of;
 
 namespace {
 
@@ -39,6 +44,27 @@ int stat_with(int r, const struct stat& st, HostStat& out) {
   if (r < 0) return -errno;
   out = host_stat_of(st);
   return 0;
+}
+
+// The text of the link at path, or the negative errno (EINVAL: no link).
+int read_link(const std::string& path, std::string& text) {
+  for (std::size_t room = 256;; room *= 2) {
+    text.resize(room);
+    const ssize_t n = ::readlink(path.c_str(), text.data(), room);
+    if (n < 0) return -errno;
+    if (static_cast<std::size_t>(n) < room) {
+      text.resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+  }
+}
+
+// /dev/fd/N and /proc/PID/fd/N (where /dev/stdout leads).
+bool names_a_descriptor(const std::string& path) {
+  const std::string dir = parent_of(path);
+  return dir == "/dev/fd" ||
+         (dir.rfind("/proc/", 0) == 0 && dir.size() > 9 && dir.compare(dir.size() - 3, 3, "/fd") == 0 &&
+          dir.find('/', 6) == dir.size() - 3);
 }
 
 class PosixHostIo final : public HostIo {
@@ -80,15 +106,20 @@ class PosixHostIo final : public HostIo {
     struct stat st;
     return stat_with(::lstat(path.c_str(), &st), st, out);
   }
-  int readlink(const std::string& path, std::string& target) override {
-    for (std::size_t room = 256;; room *= 2) {
-      target.resize(room);
-      const ssize_t n = ::readlink(path.c_str(), target.data(), room);
-      if (n < 0) return -errno;
-      if (static_cast<std::size_t>(n) < room) {
-        target.resize(static_cast<std::size_t>(n));
+  int link_end(const std::string& path, HostLinkEnd& end) override {
+    constexpr int most_links = 40;  // as the kernel follows before ELOOP
+    end = HostLinkEnd{path, false};
+    for (int links = 0;; ++links) {
+      if (names_a_descriptor(end.path)) {
+        end.descriptor = true;
         return 0;
       }
+      std::string text;
+      const int e = read_link(end.path, text);
+      if (e == -EINVAL || e == -ENOENT) return 0;
+      if (e < 0) return e;
+      if (links == most_links) return -ELOOP;
+      end.path = !text.empty() && text.front() == '/' ? text : parent_of(end.path) + "/" + text;
     }
   }
   int fdatasync(int fd) override {

@@ -4,9 +4,15 @@
 #include "console/host_io.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/windows/wide.h"
@@ -32,6 +38,103 @@ struct Slot {
 // Opens every name for reading or writing with every kind of sharing, so that a file another copy
 // holds open can still be renamed over or removed, as on POSIX.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The information classes of POSIX deletes and renames (Windows 10 1607 and later), which the
+// headers name only for later Windows versions than the build targets.
+constexpr auto file_disposition_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr auto file_rename_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// The answers of a system or file system that has no POSIX semantics for a delete or a rename.
+bool without_posix_semantics(DWORD e) {
+  return e == ERROR_INVALID_PARAMETER || e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION;
+}
+
+// The full path of a name, as a rename by handle needs it.
+std::optional<std::wstring> full_path(const std::wstring& name) {
+  const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring out(n, L'\0');
+  const DWORD got = GetFullPathNameW(name.c_str(), n, out.data(), nullptr);
+  if (got == 0 || got >= n) return std::nullopt;
+  out.resize(got);
+  return out;
+}
+
+// A path as the program writes host paths: '/' between the parts, without the \\?\ prefix of the
+// long form ("\\?\UNC\server\share" is "//server/share").
+std::string host_path_of(std::wstring path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    path.erase(0, 8);
+    path.insert(0, L"\\\\");
+  } else if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\??\\", 0) == 0) {
+    path.erase(0, 4);
+  }
+  std::replace(path.begin(), path.end(), L'\\', L'/');
+  return narrow(path);
+}
+
+// The path of the file a handle of a disk file has open; nothing for a console, a pipe or a device.
+std::optional<std::string> final_path(HANDLE h) {
+  if (GetFileType(h) != FILE_TYPE_DISK) return std::nullopt;
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::nullopt;  // a volume without a drive letter: the name as given
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return host_path_of(std::move(buffer));
+    }
+    buffer.resize(n);
+  }
+}
+
+// The directory a path names its file in; both separators separate.
+std::string directory_of(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  if (cut == std::string::npos) return ".";
+  return path.substr(0, cut == 0 || (cut == 2 && path[1] == ':') ? cut + 1 : cut);
+}
+
+bool is_absolute(std::string_view path) {
+  return (path.size() >= 3 && path[1] == ':' && (path[2] == '/' || path[2] == '\\')) ||
+         (!path.empty() && (path[0] == '/' || path[0] == '\\'));
+}
+
+// The layout of a symbolic link's reparse data (the driver kit's REPARSE_DATA_BUFFER).
+struct SymbolicLinkData {
+  ULONG tag;
+  USHORT data_length, reserved;
+  USHORT substitute_offset, substitute_length, print_offset, print_length;
+  ULONG flags;  // 1: relative to the link's directory
+  WCHAR names[1];
+};
+constexpr ULONG symbolic_link_tag = 0xA000000C, relative_link = 1;
+
+// The text of a symbolic link that leads to a missing file; nothing for a name that is no such link.
+std::optional<std::string> link_text(const std::wstring& name) {
+  HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  const bool ok = DeviceIoControl(h, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                  static_cast<DWORD>(data.size()), &got, nullptr);
+  CloseHandle(h);
+  const auto* link = reinterpret_cast<const SymbolicLinkData*>(data.data());
+  if (!ok || got < offsetof(SymbolicLinkData, names) || link->tag != symbolic_link_tag) return std::nullopt;
+  // The name shown to users, else the name the system substitutes (\??\C:\...).
+  const bool shown = link->print_length > 0;
+  const std::size_t offset = shown ? link->print_offset : link->substitute_offset;
+  const std::size_t length = shown ? link->print_length : link->substitute_length;
+  if (offsetof(SymbolicLinkData, names) + offset + length > got) return std::nullopt;
+  std::wstring text(link->names + offset / sizeof(WCHAR), length / sizeof(WCHAR));
+  if (link->flags & relative_link) {
+    std::replace(text.begin(), text.end(), L'\\', L'/');
+    return narrow(text);
+  }
+  return host_path_of(std::move(text));
+}
 
 // The region the data base lock covers: far past any end of file, so that the lock never stands in
 // the way of a read or a write of the lock file itself.
@@ -198,11 +301,29 @@ class WindowsHostIo final : public HostIo {
     return stat_path(path, out, FILE_FLAG_OPEN_REPARSE_POINT);
   }
 
-  // Windows follows links inside every call that takes a name: none is followed by hand.
-  int readlink(const std::string& path, std::string&) override {
-    HostStat st;
-    const int r = lstat(path, st);
-    return r < 0 ? r : -EINVAL;
+  // A name that opens is asked for the path of the file it opened, every link on the way followed
+  // (wine, which shows a Unix link as no link at all, answers so too). A name that does not open
+  // may be a link to a missing file: its text is read, and followed as POSIX follows it.
+  int link_end(const std::string& path, HostLinkEnd& end) override {
+    constexpr int most_links = 40;
+    end = HostLinkEnd{path, false};
+    for (int links = 0;; ++links) {
+      const std::optional<std::wstring> name = wide(end.path);
+      if (!name) return 0;
+      HANDLE h = CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        if (std::optional<std::string> final = final_path(h)) end.path = std::move(*final);
+        CloseHandle(h);
+        return 0;
+      }
+      const DWORD e = GetLastError();
+      if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) return 0;  // the call on it tells why
+      std::optional<std::string> text = link_text(*name);
+      if (!text) return 0;
+      if (links == most_links) return -ELOOP;
+      end.path = is_absolute(*text) ? std::move(*text) : directory_of(end.path) + "/" + *text;
+    }
   }
 
   int fdatasync(int fd) override { return fsync(fd); }
@@ -217,23 +338,66 @@ class WindowsHostIo final : public HostIo {
     return 0;
   }
 
+  // With POSIX semantics where the file system has them (NTFS since Windows 10 1607): the new name
+  // replaces a file that another handle holds open, as rename(2) does, where MoveFileExW is refused.
+  // Elsewhere (FAT, wine) MoveFileExW, which needs the old file closed.
   int rename(const std::string& from, const std::string& to) override {
     const std::optional<std::wstring> a = wide(from), b = wide(to);
     if (!a || !b) return -ENOENT;
+    // Written through, as MOVEFILE_WRITE_THROUGH asks: the new name is on the disk when the call returns.
+    HANDLE h = CreateFileW(
+        a->c_str(), DELETE | SYNCHRONIZE, share_all, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_errno();
+    const std::optional<std::wstring> target = full_path(*b);
+    DWORD e = ERROR_INVALID_PARAMETER;
+    if (target) {
+      // The name follows the structure in the same allocation.
+      const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + (target->size() + 1) * sizeof(wchar_t);
+      const auto info = std::make_unique<unsigned char[]>(size);
+      auto* rename_info = reinterpret_cast<FILE_RENAME_INFO*>(info.get());
+      rename_info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+      rename_info->RootDirectory = nullptr;
+      rename_info->FileNameLength = static_cast<DWORD>(target->size() * sizeof(wchar_t));
+      std::copy(target->begin(), target->end(), rename_info->FileName);
+      e = SetFileInformationByHandle(h, file_rename_info_ex, rename_info, static_cast<DWORD>(size))
+              ? ERROR_SUCCESS
+              : GetLastError();
+    }
+    CloseHandle(h);
+    if (e == ERROR_SUCCESS) return 0;
+    if (!without_posix_semantics(e)) return errno_of(e);
     if (!MoveFileExW(a->c_str(), b->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return last_errno();
     return 0;
   }
 
+  // With POSIX semantics where the file system has them: the name is gone when the call returns,
+  // even while another handle (another copy of the program, a virus scanner) holds the file open.
+  // Elsewhere the name stays until the last handle is closed, and no new file can take it meanwhile.
   int unlink(const std::string& path) override {
     const std::optional<std::wstring> name = wide(path);
     if (!name) return -ENOENT;
-    if (!DeleteFileW(name->c_str())) {
-      const DWORD a = GetFileAttributesW(name->c_str());
-      if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return -EISDIR;
-      return last_errno();
+    HANDLE h = CreateFileW(name->c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD e = ERROR_SUCCESS;
+    if (h == INVALID_HANDLE_VALUE) {
+      e = GetLastError();
+    } else {
+      FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+      if (!SetFileInformationByHandle(h, file_disposition_info_ex, &posix, sizeof posix)) {
+        e = GetLastError();
+        FILE_DISPOSITION_INFO classic{TRUE};
+        if (without_posix_semantics(e))
+          e = SetFileInformationByHandle(h, FileDispositionInfo, &classic, sizeof classic) ? ERROR_SUCCESS
+                                                                                           : GetLastError();
+      }
+      CloseHandle(h);
     }
-    return 0;
+    if (e == ERROR_SUCCESS) return 0;
+    const DWORD a = GetFileAttributesW(name->c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return -EISDIR;
+    return errno_of(e);
   }
 
   int mkdir(const std::string& path, unsigned) override {
