@@ -87,6 +87,17 @@ input='' run check-repaired check --dir db
 input='' run usage export --no-such-option
 input='' run missing-dir check --dir no-such-folder
 
+# With no arguments and no console the full-screen program cannot run: it says so and exits 1 at
+# once, never waiting for a key (the time limit only keeps a wait from hanging the test).
+(cd "$work/windows" && timeout 60 "$wine_run" "$windows" < /dev/null > ../no-console.out 2> ../no-console.err; echo $? > ../no-console.rc)
+if [ "$(cat "$work/no-console.rc")" != 1 ] || [ -s "$work/no-console.out" ] ||
+  [ "$(cat "$work/no-console.err")" != "velair-aircraft: standard input and output must be a console" ]; then
+  echo "FAIL no console: exit $(cat "$work/no-console.rc"): $(cat "$work/no-console.out" "$work/no-console.err")"
+  failures=$((failures + 1))
+else
+  echo "no console: exit 1: $(cat "$work/no-console.err")"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures difference(s) between the Linux and the Windows build"
   exit 1
