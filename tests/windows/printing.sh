@@ -1,0 +1,187 @@
+#!/bin/bash
+# Paper from the Windows build under wine, whose winspool hands each job to CUPS, through a print
+# scheduler of the tests' own (velair_spooler_run, from the Linux build): a listing on SHEET PAPER
+# is one job on the default printer, another on a printer named with --printer, each with the
+# report's title and, byte for byte, the text that the Linux build's report command writes for the
+# same data base; a printer set to be used offline shows the not-ready notice and gets no job. Then
+# the readiness check alone (velair_spooler_probe) against an unknown printer, a scheduler without
+# printers, no scheduler at all and one that never answers, with the seconds each check took.
+#
+# Wine loads the scheduler's printers into its registry when a process first loads winspool.drv,
+# and not again while any process that loaded it lives: the runs here follow one another, and no
+# other test's program loads it (it is loaded at the first readiness check, and only they print).
+# Usage: printing.sh LINUX_PROGRAM WINDOWS_PROGRAM WINE_RUN SPOOLER_RUN PROBE
+set -u
+step=${2:-}
+[ "${1:-}" = --step ] || step=
+if [ -z "$step" ]; then
+  linux=$(realpath "$1") program=$(realpath "$2") wine_run=$(realpath "$3") spooler_run=$(realpath "$4")
+  probe=$(realpath "$5") self=$(realpath "$0")
+  work=$(mktemp -d)
+  # The data base on the prefix's drive C:, in a folder of this run's own.
+  db_folder=VLRPRINT$$
+  db=$WINEPREFIX/drive_c/$db_folder/AIRCRAFT
+  export linux program wine_run spooler_run probe self work db_folder db
+fi
+source "$(dirname "$self")/screen.sh"
+offline=
+trap 'stop_screen; [ -z "$offline" ] || other_attributes 0; [ -n "$step" ] || rm -rf "$work" "$WINEPREFIX/drive_c/$db_folder"' EXIT
+cd "$work" || exit 1
+
+# From the main menu, a listing on SHEET PAPER (F1, or F2 / F3 with the text typed at its prompt)
+# up to its statistics with that many records, and back to the main menu.
+print_listing() {
+  local key=$1 text=$2 matched=$3
+  keys 2
+  wait_for 13 31 "3  MAIN MENU"
+  keys 2
+  local deadline=$((SECONDS + 30))
+  until [ "$(text_at 2 76 3)" = "ON " ] || [ $SECONDS -ge $deadline ]; do
+    [ "$(text_at 18 30 20)" = "Printer is not ready" ] && fail "the printer is not ready"
+    sleep 0.05
+  done
+  wait_for 2 76 "ON "
+  wait_for 20 27 " F1 = LIST ALPHABETICALLY"
+  keys "$key"
+  if [ -n "$text" ]; then
+    wait_for 22 10 "Enter"
+    keys "$text" Enter
+  fi
+  wait_for 16 28 "[ Any Key to Continue ]" 60
+  wait_for 12 27 "Matched Records =  $matched "
+  keys Space
+  wait_for 2 76 "OFF"
+  keys Escape
+  wait_for 16 29 "6  EXIT TO DOS"
+}
+
+# The two listings on paper, then the named printer used offline (in wine's registry of printers,
+# as SetPrinter would set it): SHEET PAPER gives the notice and stays in the report choice.
+screens() {
+  start_screen "$wine_run" "$program"
+  main_menu
+  print_listing F1 "" 61
+  keys 6
+  wait_exit
+  echo "ALL AIRCRAFT on SHEET PAPER, with the default printer"
+
+  start_screen "$wine_run" "$program" --printer lp:other
+  main_menu
+  print_listing F2 piper 15
+  echo "MANUFACTURER PIPER on SHEET PAPER, with --printer lp:other"
+  offline=1
+  other_attributes 0x400
+  keys 2
+  wait_for 13 31 "3  MAIN MENU"
+  keys 2
+  wait_for 18 30 "Printer is not ready"
+  local deadline=$((SECONDS + 10))
+  while [ "$(text_at 18 30 20)" = "Printer is not ready" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  # Keys typed before the choice listens again are dropped: MAIN MENU is chosen until it is taken.
+  deadline=$((SECONDS + 10))
+  until [ "$(text_at 16 29 14)" = "6  EXIT TO DOS" ] || [ $SECONDS -ge $deadline ]; do
+    keys 3
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      [ "$(text_at 16 29 14)" = "6  EXIT TO DOS" ] && break
+      sleep 0.1
+    done
+  done
+  wait_for 16 29 "6  EXIT TO DOS"
+  keys 6
+  wait_exit
+  echo "the printer used offline: \"Printer is not ready\""
+}
+
+# other_attributes VALUE: the printer's attributes in wine's registry, which keeps them from run to run.
+other_attributes() {
+  "$wine_run" reg add 'HKLM\System\CurrentControlSet\Control\Print\Printers\other' /v Attributes \
+    /t REG_DWORD /d "$1" /f > reg.out 2>&1 < /dev/null || { cat reg.out; exit 1; }
+}
+
+if [ -n "$step" ]; then
+  "$step"
+  exit
+fi
+
+# 60 aircraft, every fourth a Piper, and one whose name and maker hold characters of code page 437
+# beyond ASCII; two pages in all.
+{
+  echo "number,aircraft,engines,manufacturer,year,smoh,total_hours,service_ceiling"
+  letters=ABCDEFGHIJKLMNOPQRSTUVWXYZ
+  for k in $(seq 0 59); do
+    maker=CESSNA
+    [ $((k % 4)) = 3 ] && maker=PIPER
+    engines=1
+    [ $((k % 3)) = 0 ] && engines=2
+    echo "$((k + 2)),${letters:k%26:1}IRCRAFT $k,$engines,$maker,1978,900,3400,14200"
+  done
+  printf '62,M\xc3\xbcNCHEN \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97,2,D\xc3\x96RNIER,1961,100,200,9000\n'
+} > fleet.csv
+"$linux" install --empty --dir "$db" > install.out 2>&1 && "$linux" import --dir "$db" fleet.csv > import.out 2>&1 ||
+  { cat install.out import.out; exit 1; }
+printf '"C:\\VLR\\","C:\\VLR\\ADV\\","C:\\FLY\\","C:\\VLR\\AIRPORT\\","C:\\%s\\AIRCRAFT\\","Wilbur T. Skylander",15,0,"(555) 010-0199"\r\n' \
+  "$db_folder" > PARM.OVL
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1: expected \"$2\", got \"$3\""
+    failures=$((failures + 1))
+  fi
+}
+
+# The readiness check warms wine's registry of printers with the scheduler's before the screens
+# use it (a first check in a new prefix also installs each printer's driver).
+probe() {  # probe NAME [TOOL OPTIONS] -- PRINTERS: the probe's lines in $work/NAME.out
+  local name=$1
+  shift
+  local options=()
+  while [ "$1" != -- ]; do options+=("$1"); shift; done
+  shift
+  "$spooler_run" "${options[@]}" --jobs "$work/$name" -- "$wine_run" "$probe" "$@" > "$name.raw" 2> "$name.err" < /dev/null ||
+    { echo "FAIL: $name: the probe or its scheduler failed:"; cat "$name.err"; failures=$((failures + 1)); }
+  tr -d '\r' < "$name.raw" > "$name.out"
+  sed 's/^/  /' "$name.out"
+  check "$name: no job" "" "$(cat "$work/$name/jobs" 2>/dev/null)"
+}
+answers() { cut -d' ' -f1,2 "$work/$1.out" | tr '\n' ';'; }
+
+echo "the readiness check (printer, answer, seconds):"
+probe warm --queue paper --default paper --queue other -- "" other nosuch
+check "a scheduler with printers" "(default) ready;other ready;nosuch not_ready;" "$(answers warm)"
+[ "$(answers warm)" = "(default) no_default;other not_ready;nosuch not_ready;" ] &&
+  echo "  (another process that had loaded winspool.drv was alive: wine did not load the scheduler's printers)"
+
+"$spooler_run" --queue paper --default paper --queue other --jobs "$work/paper" -- bash "$self" --step screens < /dev/null ||
+  exit 1
+check "the jobs (number, state, printer)" "1 9 paper;2 9 other;" "$(tr '\n' ';' < paper/jobs)"
+check "the first job's title" "ALL AIRCRAFT" "$(cat paper/1.title)"
+check "the second job's title" "MANUFACTURER PIPER" "$(cat paper/2.title)"
+"$linux" report --dir "$db" > all.txt 2> report.err && "$linux" report --dir "$db" --by manufacturer piper > piper.txt 2>> report.err ||
+  { cat report.err; exit 1; }
+for job in "1 all" "2 piper"; do
+  set -- $job
+  if ! cmp -s "$2.txt" "paper/$1.document"; then
+    echo "FAIL: job $1 is not what the report command writes:"
+    diff <(od -c "$2.txt") <(od -c "paper/$1.document") | head -20
+    failures=$((failures + 1))
+  fi
+done
+# The text is UTF-8 (not code page 437) and the listing of all fills two pages.
+grep -qF "$(printf '  62 M\xc3\xbcNCHEN \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97')" paper/1.document && grep -q $'\f' paper/1.document ||
+  { echo "FAIL: the listing of all is not two pages of UTF-8 text"; failures=$((failures + 1)); }
+[ -e PRINTER.PRN ] && { echo "FAIL: PRINTER.PRN was made"; failures=$((failures + 1)); }
+[ $failures = 0 ] && echo "the two jobs are the report command's pages, with their titles"
+
+probe empty -- "" paper
+check "a scheduler without printers" "(default) no_default;paper not_ready;" "$(answers empty)"
+probe none --no-scheduler -- "" paper
+check "no scheduler" "(default) no_default;paper not_ready;" "$(answers none)"
+probe mute --mute -- "" paper ""
+check "a scheduler that never answers" "(default) not_ready;paper not_ready;(default) not_ready;" "$(answers mute)"
+while read -r _ _ seconds; do
+  awk -v s="$seconds" 'BEGIN { exit !(s < 1.0) }' || { echo "FAIL: the check took $seconds s"; failures=$((failures + 1)); }
+done < mute.out
+
+[ $failures = 0 ] || exit 1
+echo "printing under wine: all passed"
