@@ -9,8 +9,10 @@
 // --queue adds a text queue (which keeps each job's document as it came), --default makes it the
 // scheduler's default, --stopped and --rejecting add one stopped or refusing jobs. --no-scheduler
 // points CUPS_SERVER at a socket that does not exist, --mute at one that takes connections and never
-// answers. DIR/jobs gets a line "ID STATE DESTINATION" per job (STATE as IPP numbers it: 9 completed),
-// DIR/ID.title its title and DIR/ID.document its document, byte for byte.
+// answers. The command finds the scheduler's process number in VELAIR_SCHEDULER_PID (to stop it for
+// a while, as a scheduler that hangs). DIR/jobs gets a line "ID STATE DESTINATION" per job (STATE as
+// IPP numbers it: 9 completed), DIR/ID.title its title and DIR/ID.document its document, byte for
+// byte.
 //
 // Exit status: the command's (128 + the signal's number when a signal ended it); 125 when the tool
 // itself failed (its message on standard error).
@@ -147,6 +149,8 @@ int run_with_private_scheduler(const Options& o) {
     spooler.reject_jobs(q);
   }
   if (!o.default_queue.empty()) spooler.set_default(o.default_queue);
+  if (::setenv("VELAIR_SCHEDULER_PID", std::to_string(spooler.pid()).c_str(), 1) != 0)
+    throw std::runtime_error("setenv failed");
   const int status = run(o.command, spooler.server());
   // A job on a stopped queue never finishes: the wait is bounded, and the job is written as it is.
   spooler.wait_until_done(20);

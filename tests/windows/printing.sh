@@ -3,9 +3,10 @@
 # scheduler of the tests' own (velair_spooler_run, from the Linux build): a listing on SHEET PAPER
 # is one job on the default printer, another on a printer named with --printer, each with the
 # report's title and, byte for byte, the text that the Linux build's report command writes for the
-# same data base; a printer set to be used offline shows the not-ready notice and gets no job. Then
-# the readiness check alone (velair_spooler_probe) against an unknown printer, a scheduler without
-# printers, no scheduler at all and one that never answers, with the seconds each check took.
+# same data base; with the scheduler stopped, handing a job over gives up after its bound and the
+# listing goes on; a printer set to be used offline shows the not-ready notice and gets no job.
+# Then the readiness check alone (velair_spooler_probe) against an unknown printer, a scheduler
+# without printers, no scheduler at all and one that never answers, with the seconds each took.
 #
 # Wine loads the scheduler's printers into its registry when a process first loads winspool.drv,
 # and not again while any process that loaded it lives: the runs here follow one another, and no
@@ -24,8 +25,8 @@ if [ -z "$step" ]; then
   export linux program wine_run spooler_run probe self work db_folder db
 fi
 source "$(dirname "$self")/screen.sh"
-offline=
-trap 'stop_screen; [ -z "$offline" ] || other_attributes 0; [ -n "$step" ] || rm -rf "$work" "$WINEPREFIX/drive_c/$db_folder"' EXIT
+offline= frozen=
+trap 'stop_screen; [ -z "$frozen" ] || kill -CONT "$VELAIR_SCHEDULER_PID"; [ -z "$offline" ] || other_attributes 0; [ -n "$step" ] || rm -rf "$work" "$WINEPREFIX/drive_c/$db_folder"' EXIT
 cd "$work" || exit 1
 
 # From the main menu, a listing on SHEET PAPER (F1, or F2 / F3 with the text typed at its prompt)
@@ -42,12 +43,17 @@ print_listing() {
   done
   wait_for 2 76 "ON "
   wait_for 20 27 " F1 = LIST ALPHABETICALLY"
-  keys "$key"
   if [ -n "$text" ]; then
+    keys "$key"
     wait_for 22 10 "Enter"
-    keys "$text" Enter
+    keys "$text"
+    key=Enter
   fi
+  local start
+  start=$(date +%s.%N)
+  keys "$key"
   wait_for 16 28 "[ Any Key to Continue ]" 60
+  listing_seconds=$(echo "$(date +%s.%N) - $start" | bc)
   wait_for 12 27 "Matched Records =  $matched "
   keys Space
   wait_for 2 76 "OFF"
@@ -58,17 +64,28 @@ print_listing() {
 # The two listings on paper, then the named printer used offline (in wine's registry of printers,
 # as SetPrinter would set it): SHEET PAPER gives the notice and stays in the report choice.
 screens() {
+  # The readiness check alone first: it brings wine's registry of printers in line with the
+  # scheduler's (a first check in a new prefix also installs each printer's driver).
+  "$wine_run" "$probe" "" "" other nosuch > warm.raw 2> warm.err < /dev/null
   start_screen "$wine_run" "$program"
   main_menu
   print_listing F1 "" 61
   keys 6
   wait_exit
-  echo "ALL AIRCRAFT on SHEET PAPER, with the default printer"
+  echo "ALL AIRCRAFT on SHEET PAPER, with the default printer: $listing_seconds s"
 
   start_screen "$wine_run" "$program" --printer lp:other
   main_menu
   print_listing F2 piper 15
-  echo "MANUFACTURER PIPER on SHEET PAPER, with --printer lp:other"
+  echo "MANUFACTURER PIPER on SHEET PAPER, with --printer lp:other: $listing_seconds s"
+  # The same with the scheduler stopped after the readiness check: handing the job over waits for
+  # it until the bound of a job's step, and the listing goes on.
+  kill -STOP "$VELAIR_SCHEDULER_PID"
+  frozen=1
+  print_listing F2 piper 15
+  kill -CONT "$VELAIR_SCHEDULER_PID"
+  frozen=
+  echo "the same with the scheduler stopped: $listing_seconds s"
   offline=1
   other_attributes 0x400
   keys 2
@@ -130,8 +147,6 @@ check() {  # check WHAT EXPECTED ACTUAL
   fi
 }
 
-# The readiness check warms wine's registry of printers with the scheduler's before the screens
-# use it (a first check in a new prefix also installs each printer's driver).
 probe() {  # probe NAME [TOOL OPTIONS] -- PRINTERS: the probe's lines in $work/NAME.out
   local name=$1
   shift
@@ -140,26 +155,35 @@ probe() {  # probe NAME [TOOL OPTIONS] -- PRINTERS: the probe's lines in $work/N
   shift
   "$spooler_run" "${options[@]}" --jobs "$work/$name" -- "$wine_run" "$probe" "$@" > "$name.raw" 2> "$name.err" < /dev/null ||
     { echo "FAIL: $name: the probe or its scheduler failed:"; cat "$name.err"; failures=$((failures + 1)); }
-  tr -d '\r' < "$name.raw" > "$name.out"
-  sed 's/^/  /' "$name.out"
   check "$name: no job" "" "$(cat "$work/$name/jobs" 2>/dev/null)"
+  show_probe "$name"
 }
-answers() { cut -d' ' -f1,2 "$work/$1.out" | tr '\n' ';'; }
+show_probe() {
+  tr -d '\r' < "$1.raw" > "$1.out"
+  sed 's/^/  /' "$1.out"
+}
+# The answers after the first check, which loads winspool.drv: wine's start-up of it then brings
+# its registry of printers in line with the scheduler's (adds, removes), which the bound of the
+# check covers too but which a busy machine may make take longer.
+answers() { tail -n +2 "$work/$1.out" | cut -d' ' -f1,2 | tr '\n' ';'; }
 
+"$spooler_run" --queue paper --default paper --queue other --jobs "$work/paper" -- bash "$self" --step screens < /dev/null
+status=$?
 echo "the readiness check (printer, answer, seconds):"
-probe warm --queue paper --default paper --queue other -- "" other nosuch
+show_probe warm
 check "a scheduler with printers" "(default) ready;other ready;nosuch not_ready;" "$(answers warm)"
 [ "$(answers warm)" = "(default) no_default;other not_ready;nosuch not_ready;" ] &&
   echo "  (another process that had loaded winspool.drv was alive: wine did not load the scheduler's printers)"
-
-"$spooler_run" --queue paper --default paper --queue other --jobs "$work/paper" -- bash "$self" --step screens < /dev/null ||
-  exit 1
-check "the jobs (number, state, printer)" "1 9 paper;2 9 other;" "$(tr '\n' ';' < paper/jobs)"
+[ $status = 0 ] || exit 1
+# The third is the document whose hand-over ran past its bound: it went on, and reached the
+# scheduler when it woke.
+check "the jobs (number, state, printer)" "1 9 paper;2 9 other;3 9 other;" "$(tr '\n' ';' < paper/jobs)"
 check "the first job's title" "ALL AIRCRAFT" "$(cat paper/1.title)"
 check "the second job's title" "MANUFACTURER PIPER" "$(cat paper/2.title)"
+check "the third job's title" "MANUFACTURER PIPER" "$(cat paper/3.title)"
 "$linux" report --dir "$db" > all.txt 2> report.err && "$linux" report --dir "$db" --by manufacturer piper > piper.txt 2>> report.err ||
   { cat report.err; exit 1; }
-for job in "1 all" "2 piper"; do
+for job in "1 all" "2 piper" "3 piper"; do
   set -- $job
   if ! cmp -s "$2.txt" "paper/$1.document"; then
     echo "FAIL: job $1 is not what the report command writes:"
@@ -171,14 +195,19 @@ done
 grep -qF "$(printf '  62 M\xc3\xbcNCHEN \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97')" paper/1.document && grep -q $'\f' paper/1.document ||
   { echo "FAIL: the listing of all is not two pages of UTF-8 text"; failures=$((failures + 1)); }
 [ -e PRINTER.PRN ] && { echo "FAIL: PRINTER.PRN was made"; failures=$((failures + 1)); }
-[ $failures = 0 ] && echo "the two jobs are the report command's pages, with their titles"
+[ $failures = 0 ] && echo "the jobs are the report command's pages, with their titles"
 
-probe empty -- "" paper
+probe empty -- "" "" paper
 check "a scheduler without printers" "(default) no_default;paper not_ready;" "$(answers empty)"
-probe none --no-scheduler -- "" paper
+probe none --no-scheduler -- "" "" paper
 check "no scheduler" "(default) no_default;paper not_ready;" "$(answers none)"
+# Without the spooler's library, or with one that lacks its functions, there is no spooler.
+probe library --no-scheduler -- --library velair-no-such-library.dll "" paper --library kernel32.dll "" paper
+check "without the spooler's library" "(default) no_spooler;paper no_spooler;(default) no_spooler;paper no_spooler;" \
+  "$(cut -d' ' -f1,2 library.out | tr '\n' ';')"
 probe mute --mute -- "" paper ""
-check "a scheduler that never answers" "(default) not_ready;paper not_ready;(default) not_ready;" "$(answers mute)"
+check "a scheduler that never answers" "paper not_ready;(default) not_ready;" "$(answers mute)"
+check "the first check with a scheduler that never answers" "(default) not_ready" "$(head -1 mute.out | cut -d' ' -f1,2)"
 while read -r _ _ seconds; do
   awk -v s="$seconds" 'BEGIN { exit !(s < 1.0) }' || { echo "FAIL: the check took $seconds s"; failures=$((failures + 1)); }
 done < mute.out

@@ -1,10 +1,13 @@
 // velair_spooler_probe: the Windows printer's readiness check alone, for tests/windows/printing.sh.
+//   velair_spooler_probe [--library FILE] PRINTER... [--library FILE] PRINTER...
 // For each printer named ("" for the default one), in one process, one line: the name, what the
-// check answered and the seconds it took.
+// check answered and the seconds it took; --library names the spooler's library for the printers
+// after it (else winspool.drv).
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "console/spooler.h"
 
@@ -28,8 +31,13 @@ const char* readiness_name(console::SpoolerPrinter::Readiness r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string library = console::spooler_library;
   for (int i = 1; i < argc; ++i) {
-    console::SpoolerPrinter printer(argv[i]);
+    if (std::string(argv[i]) == "--library" && i + 1 < argc) {
+      library = argv[++i];
+      continue;
+    }
+    console::SpoolerPrinter printer(argv[i], {}, library);
     const auto start = std::chrono::steady_clock::now();
     const console::SpoolerPrinter::Readiness r = printer.check();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
