@@ -7,6 +7,7 @@
 set -u
 program=$1 wine_run=$2
 work=$(mktemp -d)
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 trap 'stop_screen; rm -rf "$work"' EXIT
 cd "$work" || exit 1

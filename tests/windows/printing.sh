@@ -24,8 +24,9 @@ if [ -z "$step" ]; then
   db=$WINEPREFIX/drive_c/$db_folder/AIRCRAFT
   export linux program wine_run spooler_run probe self work db_folder db
 fi
+# shellcheck source=screen.sh
 source "$(dirname "$self")/screen.sh"
-offline= frozen=
+offline='' frozen=''
 trap 'stop_screen; [ -z "$frozen" ] || kill -CONT "$VELAIR_SCHEDULER_PID"; [ -z "$offline" ] || other_attributes 0; [ -n "$step" ] || rm -rf "$work" "$WINEPREFIX/drive_c/$db_folder"' EXIT
 cd "$work" || exit 1
 
@@ -50,10 +51,10 @@ print_listing() {
     key=Enter
   fi
   local start
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   keys "$key"
   wait_for 16 28 "[ Any Key to Continue ]" 60
-  listing_seconds=$(echo "$(date +%s.%N) - $start" | bc)
+  listing_ms=$((($(date +%s%N) - start) / 1000000))
   wait_for 12 27 "Matched Records =  $matched "
   keys Space
   wait_for 2 76 "OFF"
@@ -61,8 +62,10 @@ print_listing() {
   wait_for 16 29 "6  EXIT TO DOS"
 }
 
-# The two listings on paper, then the named printer used offline (in wine's registry of printers,
-# as SetPrinter would set it): SHEET PAPER gives the notice and stays in the report choice.
+# Under the scheduler with the printers paper (its default) and other: the readiness check alone,
+# a listing on the default printer, two on other (the second with the scheduler stopped), then
+# other used offline (in wine's registry of printers, as SetPrinter sets it): SHEET PAPER gives the
+# notice and stays in the report choice.
 screens() {
   # The readiness check alone first: it brings wine's registry of printers in line with the
   # scheduler's (a first check in a new prefix also installs each printer's driver).
@@ -72,12 +75,12 @@ screens() {
   print_listing F1 "" 61
   keys 6
   wait_exit
-  echo "ALL AIRCRAFT on SHEET PAPER, with the default printer: $listing_seconds s"
+  echo "ALL AIRCRAFT on SHEET PAPER, with the default printer: $listing_ms ms to the statistics"
 
   start_screen "$wine_run" "$program" --printer lp:other
   main_menu
   print_listing F2 piper 15
-  echo "MANUFACTURER PIPER on SHEET PAPER, with --printer lp:other: $listing_seconds s"
+  echo "MANUFACTURER PIPER on SHEET PAPER, with --printer lp:other: $listing_ms ms"
   # The same with the scheduler stopped after the readiness check: handing the job over waits for
   # it until the bound of a job's step, and the listing goes on.
   kill -STOP "$VELAIR_SCHEDULER_PID"
@@ -85,7 +88,9 @@ screens() {
   print_listing F2 piper 15
   kill -CONT "$VELAIR_SCHEDULER_PID"
   frozen=
-  echo "the same with the scheduler stopped: $listing_seconds s"
+  echo "the same with the scheduler stopped: $listing_ms ms"
+  # The hand-over waited (the scheduler was stopped indeed) for the bound of 5 s, and not longer.
+  [ "$listing_ms" -ge 4500 ] && [ "$listing_ms" -lt 15000 ] || fail "the statistics came after $listing_ms ms"
   offline=1
   other_attributes 0x400
   keys 2
@@ -147,9 +152,10 @@ check() {  # check WHAT EXPECTED ACTUAL
   fi
 }
 
-probe() {  # probe NAME [TOOL OPTIONS] -- PRINTERS: the probe's lines in $work/NAME.out
+probe() {  # probe NAME WHAT [TOOL OPTIONS] -- PRINTERS: the probe's lines in $work/NAME.out
   local name=$1
-  shift
+  echo "the readiness check, $2 (printer, answer, seconds):"
+  shift 2
   local options=()
   while [ "$1" != -- ]; do options+=("$1"); shift; done
   shift
@@ -169,7 +175,7 @@ answers() { tail -n +2 "$work/$1.out" | cut -d' ' -f1,2 | tr '\n' ';'; }
 
 "$spooler_run" --queue paper --default paper --queue other --jobs "$work/paper" -- bash "$self" --step screens < /dev/null
 status=$?
-echo "the readiness check (printer, answer, seconds):"
+echo "the readiness check, a scheduler with printers (printer, answer, seconds):"
 show_probe warm
 check "a scheduler with printers" "(default) ready;other ready;nosuch not_ready;" "$(answers warm)"
 [ "$(answers warm)" = "(default) no_default;other not_ready;nosuch not_ready;" ] &&
@@ -183,11 +189,11 @@ check "the second job's title" "MANUFACTURER PIPER" "$(cat paper/2.title)"
 check "the third job's title" "MANUFACTURER PIPER" "$(cat paper/3.title)"
 "$linux" report --dir "$db" > all.txt 2> report.err && "$linux" report --dir "$db" --by manufacturer piper > piper.txt 2>> report.err ||
   { cat report.err; exit 1; }
-for job in "1 all" "2 piper" "3 piper"; do
-  set -- $job
-  if ! cmp -s "$2.txt" "paper/$1.document"; then
-    echo "FAIL: job $1 is not what the report command writes:"
-    diff <(od -c "$2.txt") <(od -c "paper/$1.document") | head -20
+for job in 1:all 2:piper 3:piper; do
+  number=${job%:*} report=${job#*:}
+  if ! cmp -s "$report.txt" "paper/$number.document"; then
+    echo "FAIL: job $number is not what the report command writes:"
+    diff <(od -c "$report.txt") <(od -c "paper/$number.document") | head -20
     failures=$((failures + 1))
   fi
 done
@@ -197,17 +203,17 @@ grep -qF "$(printf '  62 M\xc3\xbcNCHEN \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97')" 
 [ -e PRINTER.PRN ] && { echo "FAIL: PRINTER.PRN was made"; failures=$((failures + 1)); }
 [ $failures = 0 ] && echo "the jobs are the report command's pages, with their titles"
 
-probe empty -- "" "" paper
+probe empty "a scheduler without printers" -- "" "" paper
 check "a scheduler without printers" "(default) no_default;paper not_ready;" "$(answers empty)"
-probe none --no-scheduler -- "" "" paper
+probe none "no scheduler" --no-scheduler -- "" "" paper
 check "no scheduler" "(default) no_default;paper not_ready;" "$(answers none)"
 # Without the spooler's library, or with one that lacks its functions, there is no spooler.
-probe library --no-scheduler -- --library velair-no-such-library.dll "" paper --library kernel32.dll "" paper
+probe library "without the spooler's library" --no-scheduler -- --library velair-no-such-library.dll "" paper --library kernel32.dll "" paper
 check "without the spooler's library" "(default) no_spooler;paper no_spooler;(default) no_spooler;paper no_spooler;" \
   "$(cut -d' ' -f1,2 library.out | tr '\n' ';')"
-probe mute --mute -- "" paper ""
-check "a scheduler that never answers" "paper not_ready;(default) not_ready;" "$(answers mute)"
-check "the first check with a scheduler that never answers" "(default) not_ready" "$(head -1 mute.out | cut -d' ' -f1,2)"
+probe mute "a scheduler that never answers" --mute -- "" paper ""
+check "a scheduler that never answers" "(default) not_ready;paper not_ready;(default) not_ready;" \
+  "$(cut -d' ' -f1,2 mute.out | tr '\n' ';')"
 while read -r _ _ seconds; do
   awk -v s="$seconds" 'BEGIN { exit !(s < 1.0) }' || { echo "FAIL: the check took $seconds s"; failures=$((failures + 1)); }
 done < mute.out

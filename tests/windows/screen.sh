@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # $work is the sourcing script's
 # The full screen of a Windows program under wine in an 80 x 25 tmux window, for the test scripts
 # that source this file: start_screen runs the program, and every step waits for what the screen
 # must show, with a deadline, printing the screen when it does not come. The script sets $work (a
