@@ -1,7 +1,7 @@
 #pragma once
 // The printer as the system's print spooler, through its own client library: a destination (a named
-// one, or the default one that lp would use), each report one print job of UTF-8 text laid out in
-// pages of 80 columns and 66 lines.
+// one, or the default one), each report one print job of UTF-8 text laid out in pages of 80 columns
+// and 66 lines. On POSIX the spooler is CUPS (libcups), on Windows the system's (winspool.drv).
 //
 // Every question to the spooler is bounded in time: the readiness check gives up after a fraction of
 // a second, a job's requests and writes after a few seconds. Once a job has failed, the rest of its
@@ -16,20 +16,22 @@
 
 #include "console/console.h"
 #include "console/page_text.h"
+#include "host_names.h"
 
 namespace console {
 
-inline constexpr double spooler_ready_seconds = 0.4;            // the readiness check's whole bound
-inline constexpr double spooler_job_seconds = 5.0;              // each request and write of a job
-inline constexpr const char* spooler_library = "libcups.so.2";  // the client library's file
+inline constexpr double spooler_ready_seconds = 0.4;                    // the readiness check's whole bound
+inline constexpr double spooler_job_seconds = 5.0;                      // each request and write of a job
+inline constexpr const char* spooler_library = system_spooler_library;  // the client library's file
 
 struct SpoolerConnection;
 
 class SpoolerPrinter : public Printer {
  public:
-  // destination: a name, or empty for the default one (LPDEST, PRINTER, the user's lpoptions, the
-  // spooler's own default). server: empty for the user's (CUPS_SERVER, client.conf), else a host or
-  // a local socket path. library: the client library's file, loaded once for the program.
+  // destination: a name, or empty for the default one (on POSIX: LPDEST, PRINTER, the user's
+  // lpoptions, the spooler's own default). server (POSIX): empty for the user's (CUPS_SERVER,
+  // client.conf), else a host or a local socket path. library: the client library's file, loaded
+  // once for the program.
   explicit SpoolerPrinter(std::string destination = {}, std::string server = {},
                           std::string library = spooler_library);
   ~SpoolerPrinter() override;

@@ -26,6 +26,8 @@ class PrivateSpooler {
   static std::string missing_packages();
 
   const std::string& server() const { return socket_; }
+  // The scheduler's process (a test may stop it for a while, as a scheduler that hangs).
+  pid_t pid() const { return pid_; }
   std::string environment() const { return "CUPS_SERVER=" + socket_; }
 
   void add_text_queue(const std::string& name);

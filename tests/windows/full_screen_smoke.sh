@@ -5,11 +5,11 @@
 # show, with a deadline, and prints the screen when it does not come.
 # Usage: full_screen_smoke.sh WINDOWS_PROGRAM WINE_RUN
 set -u
-export LC_ALL=C.UTF-8  # the screen's columns counted in characters
 program=$1 wine_run=$2
 work=$(mktemp -d)
-socket=velair-smoke-$$
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# shellcheck source=screen.sh
+source "$(dirname "$0")/screen.sh"
+trap 'stop_screen; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 # A data base where PARM.OVL puts it by default (C:\VLR\AIRCRAFT\, on the prefix's drive C:), made
@@ -17,42 +17,10 @@ cd "$work" || exit 1
 rm -rf "$WINEPREFIX/drive_c/VLR" && mkdir -p "$WINEPREFIX/drive_c/VLR"
 "$wine_run" "$program" install --dir 'C:\VLR\AIRCRAFT' > install.out 2>&1 < /dev/null || { cat install.out; exit 1; }
 
-tmux -L "$socket" new-session -d -s smoke -x 80 -y 25 \
-  "'$wine_run' '$program'; echo \"exit status \$?\" > '$work/status'; sleep 600"
-
-screen() { tmux -L "$socket" capture-pane -p -t smoke; }
-# wait_for ROW COLUMN TEXT [SECONDS]: the text at that place of the screen, within 30 seconds (or
-# the time given). The column is counted in characters.
-wait_for() {
-  local row=$1 column=$2 text=$3 deadline=$((SECONDS + ${4:-30}))
-  while [ $SECONDS -lt $deadline ]; do
-    local line
-    line=$(screen | sed -n "${row}p")
-    [ "${line:column-1:${#text}}" = "$text" ] && return 0
-    sleep 0.2
-  done
-  echo "FAIL: no \"$text\" at row $row, column $column; the screen:"
-  screen
-  exit 1
-}
-# wait_cursor ROW COLUMN: the cursor there, within 30 seconds.
-wait_cursor() {
-  local deadline=$((SECONDS + 30))
-  while [ $SECONDS -lt $deadline ]; do
-    [ "$(tmux -L "$socket" display -p -t smoke '#{cursor_y},#{cursor_x}')" = "$(($1 - 1)),$(($2 - 1))" ] && return 0
-    sleep 0.2
-  done
-  echo "FAIL: the cursor is not at row $1, column $2 but at $(tmux -L "$socket" display -p -t smoke '#{cursor_y},#{cursor_x}') (from 0); the screen:"
-  screen
-  exit 1
-}
-keys() { tmux -L "$socket" send-keys -t smoke "$@"; }
-
+start_screen "$wine_run" "$program"
 # The title gives way to the main menu by itself.
-wait_for 10 13 "██░   ██░ ███████░"
-echo "title"
-wait_for 16 29 "6  EXIT TO DOS" 60
-echo "main menu"
+main_menu
+echo "title, main menu"
 
 keys 1
 wait_for 1 30 " WORK WITH  "
@@ -95,9 +63,7 @@ wait_for 20 27 " F1 = LIST ALPHABETICALLY"
 keys Escape
 wait_for 16 29 "6  EXIT TO DOS"
 keys 6
-deadline=$((SECONDS + 30))
-while [ ! -s status ] && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-[ "$(cat status 2>/dev/null)" = "exit status 0" ] || { echo "FAIL: the program did not end with 0: $(cat status 2>/dev/null)"; screen; exit 1; }
+wait_exit
 echo "left with exit status 0"
 
 # The files as the screens left them: sound, and holding both records.

@@ -7,16 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "console/bounded_question.h"
 #include "console/cp437.h"
 #include "console/error.h"
+#include "console/library_table.h"
 #include "console/posix/pipe_signal.h"
 
 namespace console {
@@ -58,19 +57,8 @@ std::unique_ptr<SpoolerLibrary> load_spooler_library(const std::string& file) {
   return nullptr;
 }
 
-// The library of that file, loaded at the first call from any thread; null (for good) when it or
-// one of its functions is missing. The tables are never freed: a readiness check given up may still
-// be running while the program ends.
 const SpoolerLibrary* spooler_functions(const std::string& file) {
-  struct Loaded {
-    std::mutex lock;
-    std::map<std::string, const SpoolerLibrary*> tables;
-  };
-  static Loaded& loaded = *new Loaded;
-  const std::lock_guard<std::mutex> hold(loaded.lock);
-  auto at = loaded.tables.find(file);
-  if (at == loaded.tables.end()) at = loaded.tables.emplace(file, load_spooler_library(file).release()).first;
-  return at->second;
+  return library_table<SpoolerLibrary>(file, load_spooler_library);
 }
 
 double monotonic_seconds() {
@@ -201,44 +189,48 @@ SpoolerPrinter::Readiness ask_spooler(const std::string& library, const std::str
   return destination_takes_jobs(connection, name) ? Readiness::ready : Readiness::not_ready;
 }
 
-struct ReadinessAnswer {
-  std::mutex lock;
-  std::condition_variable given;
-  bool done = false;
-  SpoolerPrinter::Readiness readiness = SpoolerPrinter::Readiness::not_ready;
+struct Found {
+  SpoolerPrinter::Readiness readiness;
   std::string name;
+};
+
+// Every signal blocked on the calling thread while it lives: a thread started meanwhile takes no
+// signals, which stay with the program's own thread.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
 };
 
 }  // namespace
 
 // The question runs on a thread of its own, so that the bound holds whatever libcups waits for: a
-// spooler that answers late is not ready, and its late answer is thrown away. The thread takes no
-// signals, which stay with the program's own thread.
+// spooler that answers late is not ready, and its late answer is thrown away.
 SpoolerPrinter::Readiness SpoolerPrinter::check() {
-  auto answer = std::make_shared<ReadinessAnswer>();
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::optional<BoundedQuestion<Found>> question;
   try {
-    std::thread([answer, library = library_, destination = destination_, server = server_] {
-      std::string name;
-      const Readiness r = ask_spooler(library, destination, server, name);
-      const std::lock_guard<std::mutex> hold(answer->lock);
-      answer->readiness = r;
-      answer->name = std::move(name);
-      answer->done = true;
-      answer->given.notify_all();
-    }).detach();
+    const SignalsBlocked blocked;
+    question.emplace([library = library_, destination = destination_, server = server_] {
+      Found found{Readiness::not_ready, {}};
+      found.readiness = ask_spooler(library, destination, server, found.name);
+      return found;
+    });
   } catch (const std::system_error&) {
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return Readiness::not_ready;
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  std::unique_lock<std::mutex> hold(answer->lock);
-  const auto bound = std::chrono::duration<double>(spooler_ready_seconds + 0.05);
-  if (!answer->given.wait_for(hold, bound, [&] { return answer->done; })) return Readiness::not_ready;
-  if (answer->readiness == Readiness::ready) job_destination_ = answer->name;
-  return answer->readiness;
+  const std::optional<Found> found = question->wait(spooler_ready_seconds + 0.05);
+  if (!found) return Readiness::not_ready;
+  if (found->readiness == Readiness::ready) job_destination_ = found->name;
+  return found->readiness;
 }
 
 void SpoolerPrinter::begin_document(std::string_view title) {

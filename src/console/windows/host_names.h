@@ -28,6 +28,8 @@
 #endif
 
 namespace console {
+// The print spooler's client library (console/spooler.h), loaded at the first readiness check.
+inline constexpr const char* system_spooler_library = "winspool.drv";
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "PRINTER.PRN";
 // What separates the folders of a path as its users write it ("/" is taken too).
