@@ -9,7 +9,9 @@
 // away costs the listing one wait, not one a line.
 //
 // The client library is loaded at the first question to the spooler, not with the program: most
-// runs never print. Without it, or without one of its functions, there is no spooler.
+// runs never print. Without it, or without one of its functions, there is no spooler. On Windows,
+// where loading winspool.drv may itself ask the print system, the program's first readiness check
+// may take up to two seconds more, once.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +46,8 @@ class SpoolerPrinter : public Printer {
     no_spooler,  // nothing listens where the spooler should be, or its client library is missing
     no_default,  // the spooler answered, and has no default destination
   };
-  // Never raises, never waits longer than spooler_ready_seconds.
+  // Never raises, never waits longer than spooler_ready_seconds (but for the one longer first check
+  // on Windows).
   Readiness check();
   bool ready() override { return check() == Readiness::ready; }
 

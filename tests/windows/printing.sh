@@ -214,8 +214,12 @@ check "without the spooler's library" "(default) no_spooler;paper no_spooler;(de
 probe mute "a scheduler that never answers" --mute -- "" paper ""
 check "a scheduler that never answers" "(default) not_ready;paper not_ready;(default) not_ready;" \
   "$(cut -d' ' -f1,2 mute.out | tr '\n' ';')"
+# The first check, which loads winspool.drv (whose start-up waits for the scheduler too), may take
+# two seconds more, once; every later one stays within its bound.
+limit=3.0
 while read -r _ _ seconds; do
-  awk -v s="$seconds" 'BEGIN { exit !(s < 1.0) }' || { echo "FAIL: the check took $seconds s"; failures=$((failures + 1)); }
+  awk -v s="$seconds" -v l="$limit" 'BEGIN { exit !(s < l) }' || { echo "FAIL: the check took $seconds s"; failures=$((failures + 1)); }
+  limit=1.0
 done < mute.out
 
 [ $failures = 0 ] || exit 1

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <atomic>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -42,6 +43,12 @@ struct SpoolerLibrary {
 };
 
 namespace {
+
+// The program's first readiness check also loads winspool.drv, whose start-up may ask the print
+// system for its printers (wine's asks CUPS, which a busy machine makes take a few tenths of a
+// second): that one check may take this much longer than spooler_ready_seconds, once.
+constexpr double library_load_seconds = 2.0;
+std::atomic<bool> first_check_done{false};
 
 // Text is handed to WritePrinter in pieces of about this size (a few pages), not an item at a time:
 // each call costs a thread.
@@ -207,7 +214,8 @@ SpoolerPrinter::Readiness SpoolerPrinter::check() {
   try {
     BoundedQuestion<Found> question(
         [library = library_, destination = destination_] { return ask_spooler(library, destination); });
-    const std::optional<Found> found = question.wait(spooler_ready_seconds + 0.05);
+    const double load = first_check_done.exchange(true) ? 0.0 : library_load_seconds;
+    const std::optional<Found> found = question.wait(spooler_ready_seconds + 0.05 + load);
     if (!found) return Readiness::not_ready;
     if (found->readiness == Readiness::ready) job_destination_ = found->name;
     return found->readiness;
