@@ -23,11 +23,13 @@ namespace {
 
 const std::string db = "/db/";
 
-// The regular files of a directory of the memory file system, and its backup folders.
+// The regular files of a directory of the memory file system (the lock file aside), and its backup
+// folders.
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> out;
   for (const std::string& name : console::list_host_directory(dir))
-    if (console::is_host_file(dir + name)) out[name] = *console::read_host_file(dir + name);
+    if (console::is_host_file(dir + name) && !test_support::is_lock_file(name))
+      out[name] = *console::read_host_file(dir + name);
   return out;
 }
 

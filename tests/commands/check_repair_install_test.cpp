@@ -15,7 +15,7 @@ class CheckCommandTest : public ::testing::Test {
  protected:
   Scratch scratch;
   fs::path db = scratch.path / "db";
-  std::string dir = db.string() + "/";
+  std::string dir = db.generic_string() + "/";  // as slashed() gives it in a message
 
   ProgramRun run(const std::string& command, std::vector<std::string> options = {}) {
     std::vector<std::string> args{command, "--dir", db.string()};
@@ -28,6 +28,8 @@ class CheckCommandTest : public ::testing::Test {
       if (fs::is_regular_file(db / name)) out[name] = bytes;
     return out;
   }
+  // The backup's folder as slashed() gives it in a message.
+  std::string backup_named() const { return backups().at(0).generic_string(); }
   std::vector<fs::path> backups() const {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(db))
@@ -48,7 +50,7 @@ TEST_F(CheckCommandTest, CheckListsEachProblemThenTheCountAndExitsOneWhenUnsound
   const auto before = files();
   const ProgramRun damaged = run("check");
   EXPECT_EQ(damaged.status, 1);
-  EXPECT_EQ(damaged.out,
+  EXPECT_EQ(slashed(damaged.out),
             dir + "AIRCRAFT.DAT: slot 3: cut short: 4 of 236 bytes (the length 476 is not a whole " +
                 "number of slots)\n" + dir + "P.IDX: entry 2: lists 9, which has no record\n2 problems\n");
   EXPECT_EQ(damaged.err, "");
@@ -72,20 +74,20 @@ TEST_F(CheckCommandTest, RepairMendsAnAddCutShortAndKeepsTheOldBytes) {
   const std::string line = dir + "B.IDX: does not list record 30: found by number, not by name\n";
   const ProgramRun found = run("check");
   EXPECT_EQ(found.status, 1);
-  EXPECT_EQ(found.out, line + "1 problem\n");
+  EXPECT_EQ(slashed(found.out), line + "1 problem\n");
 
   const ProgramRun mended = run("repair");
   EXPECT_EQ(mended.status, 0) << mended.err;
   ASSERT_EQ(backups().size(), 1u);
-  EXPECT_EQ(mended.out,
-            "backup of the old files: " + backups()[0].string() + "\n" + line + "1 problem mended\n");
+  EXPECT_EQ(slashed(mended.out),
+            "backup of the old files: " + backup_named() + "\n" + line + "1 problem mended\n");
   EXPECT_EQ(files_of(backups()[0]), cut_short);
   EXPECT_EQ(read_file(db / "B.IDX"), entry_bytes(2) + entry_bytes(30));
   EXPECT_EQ(run("check").status, 0);
 
   console::HeadlessConsole hc;
   ui::Context ctx{hc.con, {}, {}, {}};
-  ctx.params.aircraft_path = dir;
+  ctx.params.aircraft_path = db.string() + "/";
   store::Store st;
   EXPECT_EQ(store::find_record(ctx, st, "BEECH", 17, 8).record_number, 30);
   EXPECT_EQ(store::find_record(ctx, st, "SKY", 17, 8).record_number, 2);
@@ -108,15 +110,15 @@ TEST_F(CheckCommandTest, FailuresNameTheDirectoryOnStandardError) {
     const ProgramRun r = run(c.command);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "velair-aircraft: " + dir + ": " + c.err + "\n");
+    EXPECT_EQ(slashed(r.err), "velair-aircraft: " + dir + ": " + c.err + "\n");
   }
-  EXPECT_TRUE(fs::is_empty(db));
+  EXPECT_TRUE(files_of(db).empty());
 }
 
 TEST_F(CheckCommandTest, InstallRefusesAnExistingDataBaseUnlessForced) {
   const ProgramRun made = run("install", {"--empty"});
   EXPECT_EQ(made.status, 0);
-  EXPECT_EQ(made.out, "installed a new data base in " + dir + " (no records)\n");
+  EXPECT_EQ(slashed(made.out), "installed a new data base in " + dir + " (no records)\n");
   const auto empty = files();
   write_empty_data_base(scratch.path / "described");
   EXPECT_EQ(empty, files_of(scratch.path / "described"));
@@ -124,15 +126,15 @@ TEST_F(CheckCommandTest, InstallRefusesAnExistingDataBaseUnlessForced) {
   const ProgramRun refused = run("install");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "velair-aircraft: " + dir +
-                             ": holds a data base already (--force replaces it, after a backup)\n");
+  EXPECT_EQ(slashed(refused.err), "velair-aircraft: " + dir +
+                                      ": holds a data base already (--force replaces it, after a backup)\n");
   EXPECT_EQ(files(), empty);
 
   const ProgramRun forced = run("install", {"--force"});
   EXPECT_EQ(forced.status, 0);
   ASSERT_EQ(backups().size(), 1u);
-  EXPECT_EQ(forced.out, "backup of the old files: " + backups()[0].string() +
-                            "\ninstalled a new data base in " + dir + " (the sample record 2)\n");
+  EXPECT_EQ(slashed(forced.out), "backup of the old files: " + backup_named() +
+                                     "\ninstalled a new data base in " + dir + " (the sample record 2)\n");
   EXPECT_EQ(files_of(backups()[0]), empty);
   EXPECT_EQ(read_file(db / "AIRCRAFT.DAT").size(), 472u);
 }

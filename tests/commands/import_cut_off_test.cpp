@@ -2,8 +2,6 @@
 // imported; killed, it leaves its journal, which stops the next import until repair has taken the
 // batch back.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <functional>
@@ -33,11 +31,11 @@ std::map<std::string, std::string> data_files(const fs::path& dir) {
   return out;
 }
 
-// The files below a directory of the memory file system, read through it.
+// The files below a directory of the memory file system, read through it, but the lock file.
 std::map<std::string, std::string> memory_files(const std::string& dir) {
   std::map<std::string, std::string> out;
   for (const std::string& name : console::list_host_directory(dir))
-    out[name] = console::read_host_file(dir + name).value_or("?");
+    if (!test_support::is_lock_file(name)) out[name] = console::read_host_file(dir + name).value_or("?");
   return out;
 }
 
@@ -94,17 +92,14 @@ class ImportKilled : public ::testing::Test {
   }
 };
 
-// Kills the program with SIGKILL as soon as `ready` holds; false when it ended first.
+// Kills the program as soon as `ready` holds; false when it ended first.
 bool kill_when(StartedProgram& p, const std::function<bool()>& ready) {
   for (;;) {
     if (ready()) {
-      kill(p.pid(), SIGKILL);
+      p.kill();
       return true;
     }
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(p.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid != 0)
-      return false;
+    if (p.ended()) return false;
   }
 }
 
@@ -152,16 +147,16 @@ TEST_F(ImportKilled, LeavesAJournalThatStopsImportsAndThatRepairTakesBack) {
     const auto left = data_files(db);
     const ProgramRun refused = run("import", {"rows.csv"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "velair-aircraft: " + db.string() +
+    EXPECT_EQ(slashed(refused.err),
+              "velair-aircraft: " + db.generic_string() +
                   "/: an import was cut off and its journal AIRCRAFT.IMP is left; run repair, which "
                   "takes that import back, then import again; nothing imported\n");
     EXPECT_EQ(data_files(db), left);
 
     const ProgramRun check = run("check");
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out.substr(0, check.out.find('\n')),
-              db.string() +
+    EXPECT_EQ(slashed(check.out.substr(0, check.out.find('\n'))),
+              db.generic_string() +
                   "/AIRCRAFT.IMP: an import of 9998 records was cut off before it was complete; "
                   "repair takes it back");
     EXPECT_EQ(run("repair").status, 0);

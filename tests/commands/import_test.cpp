@@ -1,33 +1,11 @@
 // The built program's import on real files: what FILE may be, what it says when done or refused, and
 // the memory it takes for an input of any length.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "program.h"
 
 namespace commands_test {
 namespace {
-
-// The program reading `piped` from the read end of a pipe as its descriptor 3: what a shell's
-// <(...) gives as /dev/fd/3.
-ProgramRun run_piped(const fs::path& cwd, const std::vector<std::string>& args, const std::string& piped) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  StartedProgram program(cwd, args, "", fds[0]);
-  close(fds[0]);
-  const bool whole = write(fds[1], piped.data(), piped.size()) == static_cast<ssize_t>(piped.size());
-  close(fds[1]);
-  EXPECT_TRUE(whole) << "the pipe took less than the input";
-  return program.wait();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 class ImportTest : public testing::Test {
  protected:
@@ -42,23 +20,10 @@ class ImportTest : public testing::Test {
   fs::path db = scratch.path / "db";
 };
 
-TEST_F(ImportTest, ReadsAFileThroughALinkADescriptorOrStandardInputAndRefusesADirectory) {
-  write_file(scratch.path / "rows.csv", "aircraft\r\nlinked\r\n");
-  fs::create_symlink("rows.csv", scratch.path / "link.csv");
-  const ProgramRun linked = import_file("link.csv");
-  EXPECT_EQ(linked.status, 0) << linked.err;
-  EXPECT_EQ(linked.out, "imported 1 record\n");
-
-  for (const char* name : {"/dev/stdin", "-"}) {
-    SCOPED_TRACE(name);
-    const ProgramRun r = run({"import", "--dir", db.string(), name}, "aircraft\r\nfrom stdin\r\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "imported 1 record\n");
-  }
-  const ProgramRun piped = run_piped(scratch.path, {"import", "--dir", db.string(), "/dev/fd/3"},
-                                     "aircraft\r\npiped one\r\npiped two\r\n");
-  EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.out, "imported 2 records\n");
+TEST_F(ImportTest, ReadsStandardInputAndRefusesADirectoryOrAMissingFile) {
+  const ProgramRun from_stdin = run({"import", "--dir", db.string(), "-"}, "aircraft\r\nfrom stdin\r\n");
+  EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_EQ(from_stdin.out, "imported 1 record\n");
 
   const auto before = files_of(db);
   fs::create_directory(scratch.path / "folder");
@@ -69,12 +34,8 @@ TEST_F(ImportTest, ReadsAFileThroughALinkADescriptorOrStandardInputAndRefusesADi
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "velair-aircraft: missing.csv: no such file\n");
   EXPECT_EQ(files_of(db), before);
-
-  const ProgramRun back = run({"export", "--dir", db.string()});
-  std::vector<std::string> names;
-  for (const std::string& line : lines_of(back.out)) names.push_back(line.substr(0, line.find(',', 2)));
-  EXPECT_EQ(names, (std::vector<std::string>{"number", "2,LINKED", "3,FROM STDIN", "4,FROM STDIN",
-                                             "5,PIPED ONE", "6,PIPED TWO"}));
+  EXPECT_EQ(numbers_and_names(run({"export", "--dir", db.string()}).out),
+            (std::vector<std::string>{"number,aircraft", "2,FROM STDIN"}));
 }
 
 TEST_F(ImportTest, SaysWhatItDidAndARefusedRerunSaysOneThingARow) {
@@ -156,6 +117,7 @@ TEST_F(ImportTest, AnInputOfAnyLengthIsReadInBoundedMemory) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
                                    c.problem, "velair-aircraft: big.csv: nothing imported (1 problem)"}));
+    EXPECT_GT(r.peak_kib, 0) << "the system told nothing of the program's memory";
     EXPECT_LE(r.peak_kib, bound_kib) << "for " << text.size() << " bytes of input";
   }
 }

@@ -1,33 +1,26 @@
 #pragma once
 // The built program run as a subprocess on a temporary directory: arguments, standard input, and the
 // exit status, standard output and standard error it leaves. Shared with the end-to-end tests.
-#include <errno.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/headless.h"
 #include "store/store.h"
+#include "support/child_process.h"
+#include "support/test_system.h"
 #include "ui/context.h"
-
-extern char** environ;
 
 namespace commands_test {
 
 namespace fs = std::filesystem;
 
 struct ProgramRun {
-  int status = -1;
+  int status = -1;  // -1 when the program was ended from outside
   std::string out, err;
   long peak_kib = 0;  // the most resident memory the program held
 };
@@ -47,11 +40,7 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
 // A fresh directory, removed with everything in it.
 class Scratch {
  public:
-  Scratch() {
-    std::string templ = (fs::temp_directory_path() / "commands_test_XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    path = templ;
-  }
+  Scratch() : path(test_support::make_temp_dir("commands_test_")) {}
   ~Scratch() {
     std::error_code ec;
     fs::remove_all(path, ec);
@@ -61,63 +50,39 @@ class Scratch {
   fs::path path;
 };
 
-// Starts the program with the file actions given (which it destroys) and gives its process id.
-inline pid_t spawn_program(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions) {
-  std::vector<std::string> all{VELAIR_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, VELAIR_PROGRAM, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " VELAIR_PROGRAM);
-  return pid;
+// A message with every path separator in it spelled '/', to be compared with generic paths: the
+// Windows build names a path with backslashes (each shown doubled, as in every name a message
+// quotes) or with slashes, by where the path came from.
+inline std::string slashed(std::string message) {
+  for (std::size_t at = 0; (at = message.find("\\\\", at)) != std::string::npos; ++at)
+    message.replace(at, 2, "/");
+  return message;
 }
 
-// The program started in `cwd` with `input` on standard input (and, when it is given, descriptor
-// `fd_3` of this process as its descriptor 3); wait() gives what it left.
+// The program started in `cwd` with `input` on standard input; wait() gives what it left.
 class StartedProgram {
  public:
-  StartedProgram(const fs::path& cwd, const std::vector<std::string>& args, const std::string& input = "",
-                 int fd_3 = -1) {
+  StartedProgram(const fs::path& cwd, const std::vector<std::string>& args, const std::string& input = "") {
     write_file(io_.path / "in", input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (io_.path / "in").c_str(), O_RDONLY, 0);
-    if (fd_3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd_3, 3);
-    posix_spawn_file_actions_addopen(&actions, 1, (io_.path / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (io_.path / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_ = spawn_program(args, actions);
-  }
-  ~StartedProgram() {
-    if (pid_ > 0) wait();
+    child_ = std::make_unique<test_support::ChildProcess>(test_support::ChildStart{
+        VELAIR_PROGRAM, args, cwd, io_.path / "in", io_.path / "out", io_.path / "err"});
   }
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
-  pid_t pid() const { return pid_; }
+  long pid() const { return child_->id(); }
+  bool ended() { return child_->ended(); }
+  // Ends the program at once (kill -9, TerminateProcess): its exit status is then -1.
+  void kill() { child_->kill(); }
 
   ProgramRun wait() {
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    ProgramRun r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peak_kib = usage.ru_maxrss;
-    r.out = read_file(io_.path / "out");
-    r.err = read_file(io_.path / "err");
-    return r;
+    const test_support::ChildEnd end = child_->wait();
+    return {end.status, read_file(io_.path / "out"), read_file(io_.path / "err"), end.peak_kib};
   }
 
  private:
-  Scratch io_;
-  pid_t pid_ = -1;
+  Scratch io_;  // outlives the child, which the destructor waits for
+  std::unique_ptr<test_support::ChildProcess> child_;
 };
 
 inline ProgramRun run_program(const fs::path& cwd, const std::vector<std::string>& args,
@@ -125,10 +90,28 @@ inline ProgramRun run_program(const fs::path& cwd, const std::vector<std::string
   return StartedProgram(cwd, args, input).wait();
 }
 
-// Every file of a directory and its bytes.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The first two fields of each line of an export (the number and the name for the records).
+inline std::vector<std::string> numbers_and_names(const std::string& csv) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines_of(csv))
+    out.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
+  return out;
+}
+
+// Every file of a directory and its bytes, but the system's lock file (which stays on Windows).
 inline std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = read_file(e.path());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (!test_support::is_lock_file(name)) out[name] = read_file(e.path());
+  }
   return out;
 }
 

@@ -1,60 +1,15 @@
 // The built program on real files: the calls and exit codes, export, import and their round trip.
-#include "program.h"
-
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <regex>
 
 #include "console/headless.h"
+#include "program_fixture.h"
 #include "store/store.h"
 #include "ui/context.h"
 
 namespace commands_test {
 namespace {
-
-// The program with descriptors of this process as its own (its number -> ours); its exit status.
-int run_with_descriptors(const fs::path& cwd, const std::vector<std::string>& args,
-                         const std::map<int, int>& descriptors) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (auto [theirs, ours] : descriptors) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  const pid_t pid = spawn_program(args, actions);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Everything a descriptor gives until its end, which it then closes.
-std::string drain(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return bytes;
-}
-
-class ProgramTest : public ::testing::Test {
- protected:
-  Scratch scratch;
-  fs::path db = scratch.path / "db";
-  ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
-    return run_program(scratch.path, args, input);
-  }
-};
-
-// Records as the form stores them: upper case, trimmed; code page 437 bytes; commas and quotes.
-const std::map<int, std::vector<std::string>> fleet{
-    {2, {"SKYHAWK N1190F", "1", "172N", "LYCOMBING", "", "", "CESSNA", "", "", "42"}},
-    {3, {"BARON, \"58\"", "2", "58", "CONTINENTAL", "1200", "300", "BEECH", "1979"}},
-    {7, {"M\x81NCHEN \xAB", "1"}},
-    {40, {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "NOTE", "OVERHAUL DUE"}},
-    {9999, {"ZLIN Z-242"}},
-};
 
 TEST_F(ProgramTest, AnswersUsageWithTheExitCodesOfUnixTools) {
   struct Case {
@@ -73,6 +28,11 @@ TEST_F(ProgramTest, AnswersUsageWithTheExitCodesOfUnixTools) {
       {{"export", "--format", "xml"}, 2, "", "Usage: velair-aircraft export"},
       {{"import"}, 2, "", "Usage: velair-aircraft import"},
       {{"import", "a", "b"}, 2, "", "velair-aircraft: b: unexpected argument\n"},
+      // Blanks, quotes and backslashes reach the program as given (a command line on Windows).
+      {{"import", "a", "two words \"quoted\" \\\"escaped\\\" \\"},
+       2,
+       "",
+       "velair-aircraft: two words \"quoted\" \\\\\"escaped\\\\\" \\\\: unexpected argument\n"},
       {{"--dir", "x"}, 2, "", "Usage: velair-aircraft"},
       {{"--dir", "x", "check"},
        2,
@@ -111,12 +71,11 @@ TEST_F(ProgramTest, FindsTheDirectoryInTheParametersFileWithoutCreatingOne) {
       "DIR\n");
   EXPECT_FALSE(fs::exists(scratch.path / "PARM.OVL"));
 
-  // The DOS path maps onto the working directory, names matched without regard to case.
+  // A DOS path without a drive is taken from the working directory, names matched without regard to
+  // case.
   write_empty_data_base(scratch.path / "Planes");
   add_through_the_form(scratch.path / "Planes", {{5, {"ZLIN"}}});
-  write_file(scratch.path / "PARM.OVL",
-             "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\PLANES\\\","
-             "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n");
+  write_file(scratch.path / "PARM.OVL", parameters_naming("PLANES\\"));
   const ProgramRun found = run({"export"});
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_NE(found.out.find("\r\n5,ZLIN,"), std::string::npos) << found.out;
@@ -125,25 +84,6 @@ TEST_F(ProgramTest, FindsTheDirectoryInTheParametersFileWithoutCreatingOne) {
   const ProgramRun cut = run({"export"});
   EXPECT_EQ(cut.status, 1);
   EXPECT_EQ(cut.err.rfind("velair-aircraft: PARM.OVL: ", 0), 0u) << cut.err;
-}
-
-TEST_F(ProgramTest, InstallMakesTheMissingFoldersOfTheParametersDirectory) {
-  // An existing folder is matched without regard to case; the missing ones below it are made.
-  fs::create_directory(scratch.path / "Sim");
-  write_file(
-      scratch.path / "PARM.OVL",
-      "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\SIM\\VLR\\AIRCRAFT\\\","
-      "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n");
-  const ProgramRun made = run({"install"});
-  EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(fs::file_size(scratch.path / "Sim" / "VLR" / "AIRCRAFT" / "RECORD.IDX"), 19998u);
-  EXPECT_EQ(run({"check"}).status, 0);
-  // Other commands still need the directory to be there.
-  write_file(scratch.path / "PARM.OVL",
-             "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\NONE\\AIRCRAFT\\\","
-             "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n");
-  EXPECT_EQ(run({"check"}).status, 1);
-  EXPECT_FALSE(fs::exists(scratch.path / "NONE"));
 }
 
 // Old data files hold codes the form cannot type (1..31, 127), at either end of a value too; an
@@ -239,12 +179,7 @@ TEST_F(ProgramTest, ImportsFromStandardInputUnderTheLowestFreeNumbers) {
                            "aircraft,number\nbeta,\ngamma,3\ndelta,\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "imported 3 records\n");
-  const ProgramRun back = run({"export", "--dir", db.string()});
-  std::vector<std::string> numbers_and_names;
-  std::istringstream lines(back.out);
-  for (std::string line; std::getline(lines, line);)
-    numbers_and_names.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
-  EXPECT_EQ(numbers_and_names,
+  EXPECT_EQ(numbers_and_names(run({"export", "--dir", db.string()}).out),
             (std::vector<std::string>{"number,aircraft", "2,A1", "3,GAMMA", "4,A2", "5,BETA", "6,DELTA"}));
 }
 
@@ -269,23 +204,49 @@ TEST_F(ProgramTest, ExportsIntoAFileOnlyWhenTheWholeExportIsThere) {
   const ProgramRun no_data =
       run({"export", "--dir", (scratch.path / "nothing").string(), "--output", "out.csv"});
   EXPECT_EQ(no_data.status, 1);
-  EXPECT_EQ(no_data.err.rfind("velair-aircraft: " + (scratch.path / "nothing").string() + "/: ", 0), 0u)
+  EXPECT_EQ(slashed(no_data.err)
+                .rfind("velair-aircraft: " + (scratch.path / "nothing").generic_string() + "/: ", 0),
+            0u)
       << no_data.err;
   fs::remove(db / "AIRCRAFT.DAT");
   const ProgramRun torn = run({"export", "--dir", db.string(), "--output", "out.csv"});
   EXPECT_EQ(torn.status, 1);
-  EXPECT_EQ(torn.err, "velair-aircraft: " + (db / "AIRCRAFT.DAT").string() +
-                          ": no such file (no data base here; install makes one)\n");
+  EXPECT_EQ(slashed(torn.err), "velair-aircraft: " + (db / "AIRCRAFT.DAT").generic_string() +
+                                   ": no such file (no data base here; install makes one)\n");
   EXPECT_EQ(files_of(scratch.path), names_before);
+}
+
+// A folder of the path that is missing is told apart from a file where a folder must be.
+TEST_F(ProgramTest, TellsAMissingFolderOfThePathFromAFile) {
+  write_empty_data_base(db);
+  write_file(scratch.path / "plain", "x");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const auto named = [&](const char* dir) { return (scratch.path / dir).generic_string() + "/: "; };
+  const Case cases[] = {
+      {{"export", "--dir", "db", "--output", "missing/out.csv"}, "missing/out.csv: no such directory"},
+      {{"export", "--dir", "db", "--output", "plain/out.csv"},
+       "plain/out.csv: a folder of the path is not a directory"},
+      {{"import", "--dir", "db", "missing/rows.csv"}, "missing/rows.csv: no such file"},
+      {{"import", "--dir", "db", "plain/rows.csv"}, "plain/rows.csv: no such directory"},
+      {{"check", "--dir", "missing/db"}, named("missing/db") + "no such directory"},
+      {{"check", "--dir", "plain/db"}, named("plain/db") + "a folder of the path is not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProgramRun r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slashed(r.err), "velair-aircraft: " + c.err + "\n");
+  }
 }
 
 // An empty DIR is what an unset variable gives: it must not fall back on the data base PARM.OVL names.
 TEST_F(ProgramTest, AnEmptyDirectoryIsAUsageErrorForEveryCommand) {
   write_empty_data_base(scratch.path / "Planes");
   add_through_the_form(scratch.path / "Planes", {{5, {"ZLIN"}}});
-  write_file(scratch.path / "PARM.OVL",
-             "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\PLANES\\\","
-             "\"Wilbur T. Skylander\",15,1,\"(555) 010-0199\"\r\n");
+  write_file(scratch.path / "PARM.OVL", parameters_naming("PLANES\\"));
   const auto before = files_of(scratch.path / "Planes");
   const std::vector<std::vector<std::string>> calls{
       {"export"}, {"import", "-"}, {"check"}, {"repair"}, {"install", "--force", "--empty"}};
@@ -304,39 +265,22 @@ TEST_F(ProgramTest, AnEmptyDirectoryIsAUsageErrorForEveryCommand) {
 
 TEST_F(ProgramTest, SaysWhatIsWrongWithADirectoryThatIsNone) {
   write_file(scratch.path / "plain", "x");
-  fs::create_symlink("loop", scratch.path / "loop");
-  struct Case {
-    const char* dir;
-    const char* what;
-  };
-  const Case cases[] = {{"plain", "is not a directory"},
-                        {"loop", "too many levels of symbolic links"},
-                        {"plain/sub", "a folder of the path is not a directory"}};
-  const std::vector<std::vector<std::string>> calls{
-      {"export"}, {"import", "-"}, {"check"}, {"repair"}, {"install"}};
-  for (const Case& c : cases) {
-    for (std::vector<std::string> args : calls) {
-      args.insert(args.begin() + 1, {"--dir", c.dir});
-      SCOPED_TRACE(testing::PrintToString(args));
-      const ProgramRun r = run(args, "aircraft\nCUB\n");
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "velair-aircraft: " + (scratch.path / c.dir).string() + "/: " + c.what + "\n");
-    }
-  }
+  expect_every_command_refuses("plain", "is not a directory");
+  expect_every_command_refuses("plain/sub", "a folder of the path is not a directory");
   EXPECT_EQ(read_file(scratch.path / "plain"), "x");
 
   // Under --output too, and a name from the command line is quoted visibly.
   write_empty_data_base(db);
-  const ProgramRun quoted = run({"export", "--dir", "db", "--output", "plain/\x1b[2J.csv"});
+  const ProgramRun quoted = run({"export", "--dir", "db", "--output", "plain/\x7f[2J.csv"});
   EXPECT_EQ(quoted.status, 1);
-  EXPECT_EQ(quoted.err, "velair-aircraft: plain/\\x1b[2J.csv: a folder of the path is not a directory\n");
+  EXPECT_EQ(quoted.err, "velair-aircraft: plain/\\x7f[2J.csv: a folder of the path is not a directory\n");
 }
 
-// A directory's name holds what its maker typed: no command sends a control byte of it to the
+// A directory's name holds what its maker typed: no command sends a control character of it to the
 // terminal, whether the directory is missing, empty or holds a data base with problems; a failure
-// names it quoted.
+// names it quoted. DEL: a control character that every system allows in a name.
 TEST_F(ProgramTest, DirectoryNamesAreQuotedVisiblyByEveryCommand) {
-  const std::string name = "db\x1b[2J\x07";
+  const std::string name = "db\x7f[2J\x7f";
   const std::vector<std::vector<std::string>> calls{
       {"export"}, {"import", "-"}, {"check"}, {"repair"}, {"install", "--empty"}};
   for (const char* state : {"missing", "empty", "damaged"}) {
@@ -352,128 +296,35 @@ TEST_F(ProgramTest, DirectoryNamesAreQuotedVisiblyByEveryCommand) {
       args.insert(args.begin() + 1, {"--dir", name});
       SCOPED_TRACE(std::string(state) + " " + testing::PrintToString(args));
       const ProgramRun r = run(args, "aircraft\nCUB\n");
-      EXPECT_EQ((r.out + r.err).find_first_of("\x1b\x07"), std::string::npos) << r.out << r.err;
+      EXPECT_EQ((r.out + r.err).find('\x7f'), std::string::npos) << r.out << r.err;
       if (r.status != 0) {
-        EXPECT_NE((r.out + r.err).find("db\\x1b[2J\\x07"), std::string::npos) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("db\\x7f[2J\\x7f"), std::string::npos) << r.out << r.err;
       }
     }
   }
 }
 
-// By whatever name: another case, a hard link, a symbolic link.
+// By whatever name: a hard link too.
 TEST_F(ProgramTest, ExportNeverWritesOverAFileOfTheDataBase) {
   write_empty_data_base(db);
   add_through_the_form(db, fleet);
-  fs::rename(db / "S.IDX", db / "s.idx");
   fs::create_hard_link(db / "RECORD.IDX", scratch.path / "hard");
-  fs::create_symlink("db/Z.IDX", scratch.path / "soft.csv");
   const auto before = files_of(db);
   struct Case {
     const char* output;
     std::string what;
   };
   const Case cases[] = {
-      {"db/AIRCRAFT.DAT", "is the data base's AIRCRAFT.DAT"},
-      {"db/s.idx", "is the data base's s.idx"},
-      {"hard", "is the data base's RECORD.IDX"},
-      {"soft.csv", "is the data base's Z.IDX"},
+      {"db/AIRCRAFT.DAT", "is the data base's AIRCRAFT.DAT" + writes_over},
+      {"hard", "is the data base's RECORD.IDX" + writes_over},
+      // Nor makes one: the data base would take it for its own (an import's journal).
+      {"db/AIRCRAFT.IMP", writes_one},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
-    const ProgramRun r = run({"export", "--dir", "db", "--output", c.output});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("velair-aircraft: ") + c.output + ": " + c.what +
-                         "; no command writes over a file of the data base\n");
-  }
-  // Nor makes one: the data base would take it for its own (an import's journal, an index of 9).
-  fs::create_symlink("db/9.IDX", scratch.path / "nine.csv");
-  for (const char* output : {"db/AIRCRAFT.IMP", "db/aircraft.dat", "nine.csv"}) {
-    SCOPED_TRACE(output);
-    const ProgramRun r = run({"export", "--dir", "db", "--output", output});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("velair-aircraft: ") + output +
-                         ": is a name of the data base's files; no command writes one\n");
-  }
+  for (const Case& c : cases) expect_export_refused(c.output, c.what);
   const ProgramRun into_directory = run({"export", "--dir", "db", "--output", "db"});
   EXPECT_EQ(into_directory.status, 1);
   EXPECT_EQ(into_directory.err, "velair-aircraft: db: is a directory\n");
   EXPECT_EQ(files_of(db), before);
-  EXPECT_TRUE(fs::is_symlink(scratch.path / "soft.csv"));
-}
-
-// Only a regular file is written beside and renamed into place: a link is followed to it, and a FIFO
-// or a descriptor (as the shell's >(...) gives one) is written as it is.
-TEST_F(ProgramTest, ExportFollowsLinksAndWritesPipesInPlace) {
-  write_empty_data_base(db);
-  add_through_the_form(db, fleet);
-  const std::string csv = run({"export", "--dir", "db"}).out;
-  ASSERT_NE(csv, "");
-
-  fs::create_directories(scratch.path / "out");
-  fs::create_directories(scratch.path / "sub");
-  fs::create_symlink("../sub/target.csv", scratch.path / "out" / "link.csv");
-  for (const char* round : {"a missing target is made", "an existing one replaced"}) {
-    SCOPED_TRACE(round);
-    const ProgramRun r = run({"export", "--dir", "db", "--output", "out/link.csv"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::is_symlink(scratch.path / "out" / "link.csv"));
-    EXPECT_EQ(read_file(scratch.path / "sub" / "target.csv"), csv);
-  }
-
-  ASSERT_EQ(mkfifo((scratch.path / "fifo").c_str(), 0600), 0);
-  const int reader = ::open((scratch.path / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  const ProgramRun to_fifo = run({"export", "--dir", "db", "--output", "fifo"});
-  EXPECT_EQ(to_fifo.status, 0) << to_fifo.err;
-  EXPECT_EQ(drain(reader), csv);
-  EXPECT_TRUE(fs::is_fifo(scratch.path / "fifo"));
-
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
-  EXPECT_EQ(run_with_descriptors(scratch.path, {"export", "--dir", "db", "--output", "/dev/fd/9"},
-                                 {{9, pipe_fds[1]}}),
-            0);
-  ::close(pipe_fds[1]);
-  EXPECT_EQ(drain(pipe_fds[0]), csv);
-
-  for (const char* standard_output : {"-", "/dev/fd/1"}) {
-    SCOPED_TRACE(standard_output);
-    const ProgramRun r = run({"export", "--dir", "db", "--output", standard_output});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, csv);
-  }
-}
-
-// Device nodes made in the scratch directory stand for /dev/null and /dev/full, so that a program
-// that renames over its output harms nothing of the system's.
-TEST_F(ProgramTest, ExportWritesDevicesInPlaceAndTellsAFullOne) {
-  const fs::path null_device = scratch.path / "null", full_device = scratch.path / "full";
-  if (mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
-      mknod(full_device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-    GTEST_SKIP() << "device nodes cannot be made here";
-  const int full = ::open(full_device.c_str(), O_WRONLY | O_CLOEXEC);
-  if (full < 0) GTEST_SKIP() << "device nodes cannot be opened here";
-  write_empty_data_base(db);
-  add_through_the_form(db, fleet);
-
-  const ProgramRun to_null = run({"export", "--dir", "db", "--output", "null"});
-  EXPECT_EQ(to_null.status, 0) << to_null.err;
-  EXPECT_TRUE(fs::is_character_file(null_device));
-  const ProgramRun to_full = run({"export", "--dir", "db", "--output", "full"});
-  EXPECT_EQ(to_full.status, 1);
-  EXPECT_EQ(to_full.err, "velair-aircraft: full: disk full\n");
-  EXPECT_TRUE(fs::is_character_file(full_device));
-
-  // Standard output on the full device: an export, and the one line of a sound check.
-  for (const char* command : {"export", "check"}) {
-    SCOPED_TRACE(command);
-    int err_fds[2];
-    ASSERT_EQ(::pipe2(err_fds, O_CLOEXEC), 0);
-    EXPECT_EQ(run_with_descriptors(scratch.path, {command, "--dir", "db"}, {{1, full}, {2, err_fds[1]}}), 1);
-    ::close(err_fds[1]);
-    EXPECT_EQ(drain(err_fds[0]), "velair-aircraft: standard output: cannot be written\n");
-  }
-  ::close(full);
 }
 
 TEST_F(ProgramTest, TheFormatFollowsTheFileExtensionUnlessGiven) {

@@ -6,6 +6,7 @@
 
 #include "console/headless.h"
 #include "console/page_text.h"
+#include "console/system.h"
 #include "program.h"
 #include "reports/reports.h"
 
@@ -15,7 +16,7 @@ namespace {
 class ReportTest : public ::testing::Test {
  protected:
   Scratch scratch;
-  fs::path db = scratch.path / "VLR" / "AIRCRAFT";  // where PARM.OVL names it
+  fs::path db = scratch.path / "VLR" / "AIRCRAFT";  // where PARM.OVL names it, in the working directory
   ProgramRun run(const std::vector<std::string>& args) { return run_program(scratch.path, args); }
 
   // 57 aircraft: more than a page of Cessnas, a few twins, a name in code page 437 and one under a
@@ -44,18 +45,15 @@ class ReportTest : public ::testing::Test {
     fleet[9999] = {"ZLIN", "1", "", "", "", "", "CESSNA AIRCRAFT"};
     fleet[7] = {"9LIVES", "1", "", "", "", "", "CESSNA"};
     add_through_the_form(db, fleet);
-    write_file(
-        scratch.path / "PARM.OVL",
-        "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"C:\\VLR\\AIRCRAFT\\\","
-        "\"Amelia \x8Erhart\",15,0,\"(555) 010-0199\"\r\n");
+    write_file(scratch.path / "PARM.OVL",
+               "\"C:\\VLR\\\",\"C:\\VLR\\ADV\\\",\"C:\\FLY\\\",\"C:\\VLR\\AIRPORT\\\",\"VLR\\AIRCRAFT\\\","
+               "\"Amelia \x8Erhart\",15,0,\"(555) 010-0199\"\r\n");
   }
 
   // The paper of the same listing run on the search screen after "SHEET PAPER", dated today.
   std::string printed_on_the_screen(reports::ReportBy by, const std::string& typed) {
     console::HeadlessConsole hc;
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
+    const std::tm t = console::system::local_time_of(std::time(nullptr));
     hc.backend.set_time(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     ui::Context ctx{hc.con, {}, {}, {}};
     ctx.params.owner_name = "Amelia \x8Erhart";
@@ -103,9 +101,17 @@ TEST_F(ReportTest, GivesThePagesTheSearchScreenPrints) {
   EXPECT_NE(all.out.find("   2 M\u00fcNCHEN \u2554\u2550\u2557"), std::string::npos) << all.out;
   EXPECT_EQ(all.out.find("9LIVES"), std::string::npos);
   EXPECT_EQ(all.out.substr(all.out.size() - 80), std::string(80, '_'));
+}
+
+// TEXT is UTF-8: a character of code page 437 beyond ASCII is searched for, one outside it refused.
+TEST_F(ReportTest, TakesTheTextInUtf8) {
   const ProgramRun dornier = run({"report", "--by", "manufacturer", "D\u00d6rnier"});
   EXPECT_NE(dornier.out.find("Searching  MANUFACTURER  D\u00d6RNIER "), std::string::npos) << dornier.out;
   EXPECT_NE(dornier.out.find("\n   2 M\u00fcNCHEN"), std::string::npos) << dornier.out;
+  const ProgramRun euro = run({"report", "--dir", db.string(), "--by", "manufacturer", "\u20ac"});
+  EXPECT_EQ(euro.status, 2);
+  EXPECT_EQ(euro.out, "");
+  EXPECT_NE(euro.err.find("not a character of code page 437"), std::string::npos) << euro.err;
 }
 
 TEST_F(ReportTest, RefusesWhatNamesNoListingAndWritesNothingIntoTheDataBase) {
@@ -120,7 +126,6 @@ TEST_F(ReportTest, RefusesWhatNamesNoListingAndWritesNothingIntoTheDataBase) {
       {{"report", "--by", "engines", ""}, 2, "needs the number of engines as TEXT"},
       {{"report", "CESSNA"}, 2, "TEXT is for --by manufacturer or --by engines"},
       {{"report", "--by", "manufacturer", "c"}, 2, "two characters or more"},
-      {{"report", "--by", "manufacturer", "\u20ac"}, 2, "not a character of code page 437"},
       {{"report", "--by", "manufacturer", "A\x1b[2J"}, 2, "control character"},
       {{"report", "--dir", "nowhere"}, 1, "nowhere"},
   };
@@ -177,9 +182,10 @@ TEST_F(ReportTest, ThePrinterOptionIsForTheFullScreenProgramAlone) {
     int status;
     std::string err_has;
   };
+  const std::string no_terminal(test_support::no_terminal_message());
   const std::vector<Case> cases = {
-      {{"--printer", "lp:Office"}, nullptr, 1, "must be a terminal"},
-      {{"--printer", "paper.prn"}, "lp:", 1, "must be a terminal"},
+      {{"--printer", "lp:Office"}, nullptr, 1, no_terminal},
+      {{"--printer", "paper.prn"}, "lp:", 1, no_terminal},
       {{"--printer", "lp:"}, nullptr, 2, "--printer: names no printer"},
       {{"--printer", ""}, nullptr, 2, "--printer: names no printer"},
       {{"--printer", "lp", "export"}, nullptr, 2, "--printer is for the full-screen program"},
@@ -188,16 +194,16 @@ TEST_F(ReportTest, ThePrinterOptionIsForTheFullScreenProgramAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    if (c.variable) ::setenv("VELAIR_PRINTER", c.variable, 1);
+    if (c.variable) test_support::set_environment("VELAIR_PRINTER", c.variable);
     const ProgramRun r = run(c.args);
-    ::unsetenv("VELAIR_PRINTER");
+    test_support::set_environment("VELAIR_PRINTER", std::nullopt);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
   }
   // Without arguments the variable is checked before the terminal is.
-  ::setenv("VELAIR_PRINTER", "lp:", 1);
+  test_support::set_environment("VELAIR_PRINTER", "lp:");
   const ProgramRun bad = run({});
-  ::unsetenv("VELAIR_PRINTER");
+  test_support::set_environment("VELAIR_PRINTER", std::nullopt);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "velair-aircraft: VELAIR_PRINTER: \"lp:\" names no printer (lp, lp:NAME or a path)\n");
 }

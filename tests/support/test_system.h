@@ -13,5 +13,7 @@ int open_descriptors();
 // Whether a file of that name in an aircraft directory is the system's data base lock file (on
 // Windows, where a directory cannot be locked, the lock is taken on a file in it).
 bool is_lock_file(std::string_view name);
+// What the full-screen program says when its standard input and output are not what it draws on.
+std::string_view no_terminal_message();
 
 }  // namespace test_support

@@ -14,4 +14,8 @@ bool is_lock_file(std::string_view) {
   return false;  // the lock is taken on the directory itself
 }
 
+std::string_view no_terminal_message() {
+  return "standard input and output must be a terminal";
+}
+
 }  // namespace test_support

@@ -14,4 +14,8 @@ bool is_lock_file(std::string_view name) {
   return name == "VELAIR.LCK";
 }
 
+std::string_view no_terminal_message() {
+  return "standard input and output must be a console";
+}
+
 }  // namespace test_support
