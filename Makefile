@@ -93,11 +93,15 @@ windows-zip: windows
 
 # The Windows build's tests under wine, in a wine prefix of their own made in a temporary folder and
 # removed afterwards (its wineserver stopped): the unit tests, the command line compared with the
-# Linux build's, the full screen in tmux.
+# Linux build's, the full screen in tmux. The prefix's server and wine's own processes are started
+# first and kept for the whole run, their output in a log: started by a test, they would hold its
+# output pipe open until the last wine program of the run had ended (the test seen to hang).
 windows-test: build windows
 	ninja -C $(WINDOWS) -j $(JOBS)
 	@wine_dir=$$(mktemp -d); trap 'tests/windows/wine-prefix stop "$$wine_dir"' EXIT; \
 	  tests/windows/wine-prefix start "$$wine_dir" && \
+	  WINEPREFIX="$$wine_dir/prefix" WINEDEBUG=-all wineserver -p && \
+	  WINEPREFIX="$$wine_dir/prefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot < /dev/null > "$$wine_dir/session.log" 2>&1 && \
 	  WINEPREFIX="$$wine_dir/prefix" ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, on FUZZ_JOBS processes (libFuzzer's fork mode when more than

@@ -111,8 +111,10 @@ int16_t slot_count(const fs::path& record_index) {
 }
 
 TEST_F(ImportKilled, LeavesAJournalThatStopsImportsAndThatRepairTakesBack) {
-  constexpr int all = 9998;
-  write_file(scratch.path / "rows.csv", rows(all));
+  // Enough rows for the import to be caught at each point; under wine every write is a round trip
+  // to its server, which the other tests share.
+  constexpr int count = 2000;
+  write_file(scratch.path / "rows.csv", rows(count));
   const fs::path journal = db / "AIRCRAFT.IMP", data = db / "AIRCRAFT.DAT";
   const struct {
     const char* what;
@@ -157,7 +159,7 @@ TEST_F(ImportKilled, LeavesAJournalThatStopsImportsAndThatRepairTakesBack) {
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(slashed(check.out.substr(0, check.out.find('\n'))),
               db.generic_string() +
-                  "/AIRCRAFT.IMP: an import of 9998 records was cut off before it was complete; "
+                  "/AIRCRAFT.IMP: an import of 2000 records was cut off before it was complete; "
                   "repair takes it back");
     EXPECT_EQ(run("repair").status, 0);
     EXPECT_EQ(run("check").out, "0 problems\n");
@@ -166,7 +168,7 @@ TEST_F(ImportKilled, LeavesAJournalThatStopsImportsAndThatRepairTakesBack) {
     // Now the same import goes in once, whole.
     const ProgramRun again = run("import", {"rows.csv"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(slot_count(db / "RECORD.IDX"), 1 + all);
+    EXPECT_EQ(slot_count(db / "RECORD.IDX"), 1 + count);
     EXPECT_EQ(run("check").status, 0);
   }
 }
