@@ -21,7 +21,9 @@
 namespace commands_test {
 namespace {
 
-const std::string db = "/db/";
+// Relative, which the file system in memory takes from its root: a rooted path would get the working
+// directory's drive on Windows.
+const std::string db = "db/";
 
 // The regular files of a directory of the memory file system (the lock file aside), and its backup
 // folders.
@@ -125,9 +127,10 @@ TEST(BackupOnAFullDisk, IsRemovedAndNothingChanges) {
     const Outcome r = on(d.memory, c.disk, c.command);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("velair-aircraft: /db/" + stamp + "/" + c.failed_copy +
-                                                   ": disk full; the backup could not be made, nothing "
-                                                   "changed\n")))
+    EXPECT_TRUE(
+        std::regex_match(slashed(r.err), std::regex("velair-aircraft: db/" + stamp + "/" + c.failed_copy +
+                                                    ": disk full; the backup could not be made, nothing "
+                                                    "changed\n")))
         << r.err;
     EXPECT_EQ(console::list_host_directory(db), names);
     EXPECT_EQ(files_in(db), d.before);
@@ -148,7 +151,7 @@ TEST(BackupOnAFullDisk, NamesTheFolderWhenItCannotBeRemoved) {
       repair);
   EXPECT_EQ(r.status, 1);
   ASSERT_EQ(backups().size(), 1u);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(slashed(r.err),
             "velair-aircraft: " + backups()[0] +
                 "/P.IDX: disk full; the backup could not be made, nothing changed; its unfinished folder " +
                 backups()[0] + " is left\n");
@@ -183,10 +186,11 @@ TEST(RepairOnAFullDisk, StoppedAfterTheBackupKeepsItAndTheNextRepairFinishes) {
     EXPECT_EQ(stopped.out, "");
     ASSERT_EQ(backups().size(), 1u);
     const std::string backup = backups()[0];
-    EXPECT_EQ(stopped.err, "velair-aircraft: /db/" + c.stopped_at +
-                               ": disk full; the repair stopped with each file whole, as it was or mended "
-                               "(repair again to finish); the old files are in " +
-                               backup + "\n");
+    EXPECT_EQ(slashed(stopped.err),
+              "velair-aircraft: db/" + c.stopped_at +
+                  ": disk full; the repair stopped with each file whole, as it was or mended "
+                  "(repair again to finish); the old files are in " +
+                  backup + "\n");
     EXPECT_EQ(files_in(backup + "/"), d.before);
     const auto now = files_in(db);
     ASSERT_EQ(now.size(), d.before.size());
@@ -212,8 +216,8 @@ TEST(InstallOnAFullDisk, StoppedAfterTheBackupKeepsIt) {
   EXPECT_EQ(stopped.out, "");
   ASSERT_EQ(backups().size(), 1u);
   const std::string backup = backups()[0];
-  EXPECT_EQ(stopped.err,
-            "velair-aircraft: /db/: disk full; the installation stopped part-way (install --force again to "
+  EXPECT_EQ(slashed(stopped.err),
+            "velair-aircraft: db/: disk full; the installation stopped part-way (install --force again to "
             "finish); the old files are in " +
                 backup + "\n");
   EXPECT_EQ(files_in(backup + "/"), d.before);

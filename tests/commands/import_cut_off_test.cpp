@@ -58,26 +58,26 @@ TEST(ImportOnAFullDisk, ExitsOneWithNothingImportedAndEveryFileAsItWas) {
     SCOPED_TRACE(c.what);
     console::MemoryHostIo memory;
     console::ScopedHostIo use(memory);
-    console::make_host_directory("/db");
-    console::replace_host_file("/db/RECORD.IDX", entry_bytes(1) + std::string(9998 * 2, '\0'));
+    console::make_host_directory("db");  // relative: see backup_cut_off_test
+    console::replace_host_file("db/RECORD.IDX", entry_bytes(1) + std::string(9998 * 2, '\0'));
     for (char l = 'A'; l <= 'Z'; ++l)
-      console::replace_host_file("/db/" + std::string(1, l) + ".IDX", entry_bytes(1));
-    console::replace_host_file("/db/AIRCRAFT.DAT", "");
-    console::replace_host_file("/rows.csv", rows(200));
-    const auto before = memory_files("/db/");
+      console::replace_host_file("db/" + std::string(1, l) + ".IDX", entry_bytes(1));
+    console::replace_host_file("db/AIRCRAFT.DAT", "");
+    console::replace_host_file("rows.csv", rows(200));
+    const auto before = memory_files("db/");
 
     const std::unique_ptr<console::HostIo> disk = c.disk(memory);
     std::ostringstream out, err;
     int status = 0;
     {
       console::ScopedHostIo full(*disk);
-      status = commands::run_import("/db/", "csv", "/rows.csv", out, err);
+      status = commands::run_import("db/", "csv", "rows.csv", out, err);
     }
     memory.set_space_left(std::nullopt);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "velair-aircraft: /db/: disk full; nothing imported\n");
-    EXPECT_EQ(memory_files("/db/"), before);
+    EXPECT_EQ(slashed(err.str()), "velair-aircraft: db/: disk full; nothing imported\n");
+    EXPECT_EQ(memory_files("db/"), before);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The built program run as a subprocess on a temporary directory: arguments, standard input, and the
 // exit status, standard output and standard error it leaves. Shared with the end-to-end tests.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/files.h"
 #include "console/headless.h"
 #include "store/store.h"
 #include "support/child_process.h"
@@ -50,13 +52,18 @@ class Scratch {
   fs::path path;
 };
 
-// A message with every path separator in it spelled '/', to be compared with generic paths: the
-// Windows build names a path with backslashes (each shown doubled, as in every name a message
-// quotes) or with slashes, by where the path came from.
+// A message with every path separator in it spelled '/', to be compared with generic paths: on
+// Windows a message names a path as its users write it, with backslashes. For messages that quote
+// no control character (whose escape begins with a backslash too).
 inline std::string slashed(std::string message) {
-  for (std::size_t at = 0; (at = message.find("\\\\", at)) != std::string::npos; ++at)
-    message.replace(at, 2, "/");
+  if (console::backslash_separates()) std::replace(message.begin(), message.end(), '\\', '/');
   return message;
+}
+
+// A generic path as a message names it.
+inline std::string as_written(std::string path) {
+  if (console::backslash_separates()) std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
 
 // The program started in `cwd` with `input` on standard input; wait() gives what it left.

@@ -37,7 +37,7 @@ class ProgramTest : public ::testing::Test {
     SCOPED_TRACE(output);
     const ProgramRun r = run({"export", "--dir", "db", "--output", output});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "velair-aircraft: " + output + ": " + why + "\n");
+    EXPECT_EQ(slashed(r.err), "velair-aircraft: " + output + ": " + why + "\n");
   }
 };
 

@@ -196,7 +196,7 @@ TEST_F(ProgramTest, ExportsIntoAFileOnlyWhenTheWholeExportIsThere) {
 
   const ProgramRun nowhere = run({"export", "--dir", "db", "--output", "missing/out.csv"});
   EXPECT_EQ(nowhere.status, 1);
-  EXPECT_EQ(nowhere.err.rfind("velair-aircraft: missing/out.csv: ", 0), 0u) << nowhere.err;
+  EXPECT_EQ(slashed(nowhere.err).rfind("velair-aircraft: missing/out.csv: ", 0), 0u) << nowhere.err;
 
   // A failed export leaves the old file, and no other.
   write_file(out, "old bytes");
@@ -273,7 +273,8 @@ TEST_F(ProgramTest, SaysWhatIsWrongWithADirectoryThatIsNone) {
   write_empty_data_base(db);
   const ProgramRun quoted = run({"export", "--dir", "db", "--output", "plain/\x7f[2J.csv"});
   EXPECT_EQ(quoted.status, 1);
-  EXPECT_EQ(quoted.err, "velair-aircraft: plain/\\x7f[2J.csv: a folder of the path is not a directory\n");
+  EXPECT_EQ(quoted.err, "velair-aircraft: " + as_written("plain/") +
+                            "\\x7f[2J.csv: a folder of the path is not a directory\n");
 }
 
 // A directory's name holds what its maker typed: no command sends a control character of it to the

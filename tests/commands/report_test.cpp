@@ -161,7 +161,7 @@ TEST_F(ReportTest, WritesIntoAFileWhole) {
   const ProgramRun refused =
       run({"report", "--dir", db.string(), "--output", (scratch.path / "no/such").string()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("no/such"), std::string::npos) << refused.err;
+  EXPECT_NE(slashed(refused.err).find("no/such"), std::string::npos) << refused.err;
 
   // The pages never go over a file of the data base, and "-" is standard output.
   const auto before = files_of(db);
