@@ -101,7 +101,7 @@ windows-test: build windows
 	@wine_dir=$$(mktemp -d); trap 'tests/windows/wine-prefix stop "$$wine_dir"' EXIT; \
 	  tests/windows/wine-prefix start "$$wine_dir" && \
 	  WINEPREFIX="$$wine_dir/prefix" WINEDEBUG=-all wineserver -p && \
-	  WINEPREFIX="$$wine_dir/prefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot < /dev/null > "$$wine_dir/session.log" 2>&1 && \
+	  WINEPREFIX="$$wine_dir/prefix" tests/windows/wine-run wineboot < /dev/null > "$$wine_dir/session.log" 2>&1 && \
 	  WINEPREFIX="$$wine_dir/prefix" ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, on FUZZ_JOBS processes (libFuzzer's fork mode when more than
