@@ -1,5 +1,6 @@
 #include "commands/messages.h"
 
+#include <cctype>
 #include <cerrno>
 #include <ostream>
 
@@ -22,8 +23,19 @@ void report_at(std::ostream& err, std::string_view file, long line, long column,
 
 namespace {
 
-// A backslash is doubled, unless it is plain.
+// Whether a backslash before that text would read as one of the escapes (\xHH, \uHHHH).
+bool reads_as_escape(std::string_view after) {
+  const auto hex_digits = [&](std::size_t n) {
+    if (after.size() < 1 + n) return false;
+    for (std::size_t k = 1; k <= n; ++k)
+      if (!std::isxdigit(static_cast<unsigned char>(after[k]))) return false;
+    return true;
+  };
+  return !after.empty() && ((after[0] == 'x' && hex_digits(2)) || (after[0] == 'u' && hex_digits(4)));
+}
 
+// A backslash is doubled; a plain one stays as it is, but where it would read as an escape with
+// what follows, it is one itself (\x5c).
 std::string visible_text(std::string_view text, bool plain_backslash) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
@@ -36,7 +48,7 @@ std::string visible_text(std::string_view text, bool plain_backslash) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b == '\\') {
-      out += plain_backslash ? "\\" : "\\\\";
+      out += !plain_backslash ? "\\\\" : reads_as_escape(text.substr(i + 1)) ? "\\x5c" : "\\";
       ++i;
     } else if (b < 0x20 || b == 0x7f) {
       byte_escape(b);

@@ -20,8 +20,8 @@ void report_at(std::ostream& err, std::string_view file, long line, long column,
 // \u0085), and a backslash doubled, so that no byte of the input reaches the terminal as itself.
 std::string visible(std::string_view text);
 // A host path as a message quotes it: as visible, written as the system's users write paths, and on
-// a system whose folders a backslash separates, with the backslashes as they are (its names hold no
-// control characters that an escape could be taken for).
+// a system whose folders a backslash separates, with the backslashes as they are, but for one that
+// would read as an escape with what follows ("\x1b" as a name), which is "\x5c".
 std::string visible_path(std::string_view path);
 // The words for a numbered file error of the console ("no such directory", "disk full", ...).
 std::string error_text(int number);

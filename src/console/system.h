@@ -3,8 +3,10 @@
 // host, what the data base lock is taken on, the process's identity and its standard streams. Each
 // system's folder (posix/, windows/) defines these; the build links one.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console::system {
 
@@ -25,5 +27,10 @@ std::time_t utc_seconds_of(std::tm utc);
 // Puts standard input and output into the state the commands expect (binary, on a system that has
 // a text mode) before any byte goes through them.
 void prepare_standard_streams();
+// The program's arguments in UTF-8, whatever the system hands main (Windows hands it the ANSI code
+// page's bytes).
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+// An environment variable's value in UTF-8; nothing when it is not set.
+std::optional<std::string> environment_variable(const char* name);
 
 }  // namespace console::system

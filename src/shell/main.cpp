@@ -6,7 +6,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/commands.h"
 #include "commands/messages.h"
@@ -20,7 +22,9 @@ namespace {
 
 int full_screen(std::optional<std::string_view> printer_option) {
   std::optional<std::string_view> variable;
-  if (const char* v = std::getenv(std::string(console::printer_variable).c_str())) variable = v;
+  const std::optional<std::string> value =
+      console::system::environment_variable(std::string(console::printer_variable).c_str());
+  if (value) variable = *value;
   const std::optional<console::PrinterWhere> where = console::chosen_printer(printer_option, variable);
   if (!where) {
     commands::report(
@@ -52,6 +56,12 @@ int full_screen(std::optional<std::string_view> printer_option) {
 
 int main(int argc, char** argv) {
   console::system::prepare_standard_streams();
-  if (argc > 1) return commands::run_command_line(argc, argv, full_screen);
+  // The arguments as UTF-8, which is what the commands take text and paths in.
+  std::vector<std::string> arguments = console::system::utf8_arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  if (arguments.size() > 1)
+    return commands::run_command_line(static_cast<int>(arguments.size()), pointers.data(), full_screen);
   return full_screen(std::nullopt);
 }

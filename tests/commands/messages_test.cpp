@@ -48,4 +48,8 @@ TEST(Messages, PathsAreQuotedAsTheSystemWritesThem) {
   const bool windows = console::backslash_separates();
   EXPECT_EQ(commands::visible_path("db/x\x1b"), windows ? "db\\x\\x1b" : "db/x\\x1b");
   EXPECT_EQ(commands::visible_path("C:\\VLR\\AIR"), windows ? "C:\\VLR\\AIR" : "C:\\\\VLR\\\\AIR");
+  // A plain backslash never reads as part of an escape: before "x1b" it is one itself.
+  EXPECT_EQ(
+      commands::visible_path("C:\\x1b\\u0085a\\users\\x1\\\x7f"),
+      windows ? "C:\\x5cx1b\\x5cu0085a\\users\\x1\\\\x7f" : "C:\\\\x1b\\\\u0085a\\\\users\\\\x1\\\\\\x7f");
 }

@@ -29,6 +29,28 @@ int last_errno() {
   return errno_of(GetLastError());
 }
 
+// The errno value of a failed call on a name. Windows says "path not found" both for a folder of
+// the path that is missing and for one that is a file; POSIX tells ENOENT from ENOTDIR, and so does
+// this, by looking at the path's folders in turn.
+int name_errno(const std::wstring& name, DWORD e) {
+  if (e != ERROR_PATH_NOT_FOUND) return errno_of(e);
+  // A network path's \\server\share is its root, never looked at on its own.
+  std::size_t start = 0;
+  const auto is_separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
+  if (name.size() >= 2 && is_separator(name[0]) && is_separator(name[1])) {
+    int separators = 0;
+    for (start = 2; start < name.size() && separators < 2; ++start)
+      if (is_separator(name[start])) ++separators;
+  }
+  for (std::size_t i = start; i < name.size(); ++i) {
+    if (!is_separator(name[i]) || i == 0 || name[i - 1] == L':' || is_separator(name[i - 1])) continue;
+    const DWORD a = GetFileAttributesW(name.substr(0, i).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return -ENOENT;
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return -ENOTDIR;
+  }
+  return -ENOENT;
+}
+
 struct Slot {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool append = false;
@@ -198,7 +220,7 @@ class WindowsHostIo final : public HostIo {
       const DWORD a = GetFileAttributesW(name->c_str());
       if (e == ERROR_ACCESS_DENIED && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
         return (flags & (O_WRONLY | O_RDWR)) ? -EISDIR : open(path, flags | O_DIRECTORY, mode);
-      return errno_of(e);
+      return name_errno(*name, e);
     }
     if (flags & O_DIRECTORY) {
       BY_HANDLE_FILE_INFORMATION info;
@@ -403,7 +425,7 @@ class WindowsHostIo final : public HostIo {
   int mkdir(const std::string& path, unsigned) override {
     const std::optional<std::wstring> name = wide(path);
     if (!name) return -ENOENT;
-    if (!CreateDirectoryW(name->c_str(), nullptr)) return last_errno();
+    if (!CreateDirectoryW(name->c_str(), nullptr)) return name_errno(*name, GetLastError());
     return 0;
   }
 
@@ -476,7 +498,7 @@ class WindowsHostIo final : public HostIo {
     if (!name) return -ENOENT;
     HANDLE h = CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | extra, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_errno();
+    if (h == INVALID_HANDLE_VALUE) return name_errno(*name, GetLastError());
     const int r = stat_handle(h, out);
     CloseHandle(h);
     return r;

@@ -7,8 +7,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/error.h"
 #include "console/host_io.h"
@@ -93,6 +96,28 @@ void prepare_standard_streams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide_arguments == nullptr || count != argc) {
+    if (wide_arguments != nullptr) LocalFree(wide_arguments);
+    return std::vector<std::string>(argv, argv + argc);
+  }
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(windows::narrow(wide_arguments[i]));
+  LocalFree(wide_arguments);
+  return out;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const std::optional<std::wstring> wide_name = windows::wide(name);
+  if (!wide_name) return std::nullopt;
+  const wchar_t* value = _wgetenv(wide_name->c_str());
+  if (value == nullptr) return std::nullopt;
+  return windows::narrow(value);
 }
 
 }  // namespace console::system
