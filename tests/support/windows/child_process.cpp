@@ -88,13 +88,22 @@ ChildProcess::ChildProcess(const ChildStart& start) {
   PROCESS_INFORMATION process{};
   // Detached: the program gets no console of its own (a console would start a console host beside
   // it); what it writes goes to the files.
-  const bool started =
-      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, streams.held.data(),
-                                streams.held.size() * sizeof(HANDLE), nullptr, nullptr) &&
-      CreateProcessW(start.program.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                     DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, nullptr, start.cwd.wstring().c_str(),
-                     &info.StartupInfo, &process);
-  const DWORD error = GetLastError();
+  const auto create = [&] {
+    return CreateProcessW(start.program.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                          DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                          start.cwd.wstring().c_str(), &info.StartupInfo, &process) != 0;
+  };
+  bool started = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, streams.held.data(),
+                                           streams.held.size() * sizeof(HANDLE), nullptr, nullptr) &&
+                 create();
+  DWORD error = started ? ERROR_SUCCESS : GetLastError();
+  // Wine now and then fails a start with ERROR_INTERNAL_ERROR while its server is busy with the
+  // other tests' processes; the same start a moment later goes through. Any other failure stands.
+  for (int again = 0; !started && error == ERROR_INTERNAL_ERROR && again < 5; ++again) {
+    Sleep(100);
+    started = create();
+    error = started ? ERROR_SUCCESS : GetLastError();
+  }
   DeleteProcThreadAttributeList(list);
   if (!started)
     throw std::runtime_error("cannot start " + start.program.string() + " (error " + std::to_string(error) +
