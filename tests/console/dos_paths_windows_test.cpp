@@ -11,9 +11,11 @@
 
 #include "console/error.h"
 #include "console/files.h"
+#include "error_of.h"
 #include "test_system.h"
 
 namespace fs = std::filesystem;
+using test_support::error_of;
 
 namespace {
 
@@ -29,16 +31,6 @@ class WindowsPathsTest : public ::testing::Test {
     fs::current_path(old_cwd_);
     std::error_code ec;
     fs::remove_all(root_, ec);
-  }
-
-  // The error number an operation raises, or 0.
-  static int error_of(const std::function<void()>& op) {
-    try {
-      op();
-    } catch (const console::Error& e) {
-      return e.number;
-    }
-    return 0;
   }
 
   // Writes one two-byte record through the DOS path and closes the file.

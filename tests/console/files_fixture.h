@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/files.h"
+#include "support/error_of.h"
 #include "support/test_system.h"
 
 namespace files_test {
@@ -20,17 +21,6 @@ namespace fs = std::filesystem;
 // Each test runs in a fresh temporary working directory, since paths without a drive (or with C:)
 // are relative to it.
 class FilesTest : public ::testing::Test {
- public:
-  // The error number an operation raises, or 0 when it raises none.
-  static int error_of(const std::function<void()>& op) {
-    try {
-      op();
-    } catch (const console::Error& e) {
-      return e.number;
-    }
-    return 0;
-  }
-
  protected:
   void SetUp() override {
     old_cwd_ = fs::current_path();

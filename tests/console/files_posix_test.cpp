@@ -16,6 +16,7 @@
 #include "files_fixture.h"
 
 using files_test::FilesTest;
+using test_support::error_of;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,7 +30,7 @@ std::optional<int> error_where_read_only(const fs::path& root, const std::functi
     for (const auto& e : fs::directory_iterator(root))
       fs::permissions(e.path(), no_write, fs::perm_options::remove);
     fs::permissions(root, no_write, fs::perm_options::remove);
-    int n = FilesTest::error_of(op);
+    int n = error_of(op);
     fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
     for (const auto& e : fs::directory_iterator(root))
       fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
@@ -43,7 +44,7 @@ std::optional<int> error_where_read_only(const fs::path& root, const std::functi
         mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
         chdir(dir.c_str()) != 0)
       _exit(255);
-    _exit(FilesTest::error_of(op));
+    _exit(error_of(op));
   }
   int status = 0;
   waitpid(child, &status, 0);

@@ -11,6 +11,7 @@
 using console::Item;
 using console::ItemKind;
 using files_test::FilesTest;
+using test_support::error_of;
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "console/error.h"
 #include "console/host_io.h"
+#include "support/error_of.h"
 #include "support/test_system.h"
 
 namespace host_io_test {
@@ -69,15 +70,6 @@ class HostIoTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
   // A host path as the file services make one, with '/' between the names on every system.
   std::string path(const std::string& name) const { return (root_ / name).generic_string(); }
-
-  static int error_of(const std::function<void()>& op) {
-    try {
-      op();
-    } catch (const console::Error& e) {
-      return e.number;
-    }
-    return 0;
-  }
 
   fs::path root_;
 };

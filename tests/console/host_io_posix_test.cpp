@@ -14,6 +14,7 @@
 namespace {
 
 using host_io_test::HostIoTest;
+using test_support::error_of;
 using host_io_test::Recorder;
 namespace fs = std::filesystem;
 

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "console/bounded_question.h"
-#include "console/cp437.h"
 #include "console/error.h"
 #include "console/library_table.h"
 #include "console/posix/pipe_signal.h"
@@ -106,12 +105,6 @@ struct SpoolerConnection {
 };
 
 namespace {
-
-std::string utf8_of(std::string_view cp437) {
-  std::string out;
-  for (char ch : cp437) out += cp437_utf8(static_cast<uint8_t>(ch));
-  return out;
-}
 
 std::string printer_uri(const SpoolerLibrary& cups, const std::string& name) {
   char uri[HTTP_MAX_URI];
@@ -231,14 +224,6 @@ SpoolerPrinter::Readiness SpoolerPrinter::check() {
   if (!found) return Readiness::not_ready;
   if (found->readiness == Readiness::ready) job_destination_ = found->name;
   return found->readiness;
-}
-
-void SpoolerPrinter::begin_document(std::string_view title) {
-  // A document left open (a report that an error cut short) is handed over first.
-  if (connection_) end_document();
-  pages_.finish();
-  failed_ = false;
-  title_ = utf8_of(title);
 }
 
 void SpoolerPrinter::send(std::string_view bytes) {

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "console/bounded_question.h"
-#include "console/cp437.h"
 #include "console/error.h"
 #include "console/library_table.h"
 #include "console/windows/wide.h"
@@ -76,12 +75,6 @@ std::unique_ptr<SpoolerLibrary> load_spooler_library(const std::string& file) {
 
 const SpoolerLibrary* spooler_functions(const std::string& file) {
   return library_table<SpoolerLibrary>(file, load_spooler_library);
-}
-
-std::string utf8_of(std::string_view cp437) {
-  std::string out;
-  for (const char c : cp437) out += cp437_utf8(static_cast<uint8_t>(c));
-  return out;
 }
 
 struct Found {
@@ -222,14 +215,6 @@ SpoolerPrinter::Readiness SpoolerPrinter::check() {
   } catch (const std::system_error&) {
     return Readiness::not_ready;
   }
-}
-
-void SpoolerPrinter::begin_document(std::string_view title) {
-  // A document left open (a report that an error cut short) is handed over first.
-  if (connection_) end_document();
-  pages_.finish();
-  failed_ = false;
-  title_ = utf8_of(title);
 }
 
 void SpoolerPrinter::send(std::string_view bytes) {
