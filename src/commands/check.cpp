@@ -35,8 +35,13 @@ void list_problems(const std::string& dir, const std::vector<store::Problem>& pr
 int run_check(const std::string& dir, std::ostream& out, std::ostream& err) {
   std::vector<store::Problem> problems;
   try {
-    // Under the lock, so that an add of a running full-screen copy is seen whole or not at all.
-    console::DirectoryLock lock(dir);
+    // A folder without a data base is told so, and left as it is: not even the lock file is made.
+    if (!store::holds_data_base_files(dir)) {
+      report(err, visible_path(dir), no_data_base_text);
+      return exit_unsound;
+    }
+    // Under the lock, so that an add of a running copy, or an import, is seen whole or not at all.
+    console::DirectoryLock lock(dir, console::LockUse::reader);
     problems = store::check_data_base(dir);
   } catch (const console::Error& e) {
     report(err, visible_path(dir), error_text(e.number));

@@ -294,6 +294,7 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
       report(std::cerr, visible_path(*dir), problem);
       return exit_failed;
     }
+    tell_lock_notices(std::cerr);
     try {
       const int status = command->run(*dir, options, std::cout, std::cerr);
       // A result that never reached standard output (a full disk, a closed pipe) is no success.

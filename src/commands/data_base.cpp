@@ -19,14 +19,14 @@ std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream
     return std::nullopt;
   }
   DataBaseBytes bytes;
-  console::DirectoryLock lock(dir);
+  console::DirectoryLock lock(dir, console::LockUse::reader);
   for (auto [name, into] :
        {std::pair{"RECORD.IDX", &bytes.record_index}, std::pair{"AIRCRAFT.DAT", &bytes.data}}) {
     const std::string path = data_base_file(dir, name);
     try {
       std::optional<std::string> read = console::read_host_file(path);
       if (!read) {
-        report(err, visible_path(path), "no such file (no data base here; install makes one)");
+        report(err, visible_path(path), "no such file (" + std::string(no_data_base_text) + ")");
         return std::nullopt;
       }
       *into = std::move(*read);

@@ -11,6 +11,24 @@
 
 namespace commands {
 
+namespace {
+std::ostream* lock_notices_to = nullptr;
+}
+
+void tell_lock_notices(std::ostream& err) {
+  lock_notices_to = &err;
+  console::set_lock_notices({
+      [](std::string_view dir) {
+        report(*lock_notices_to, visible_path(dir), "waiting for another copy of the program that is writing the data base");
+      },
+      [](std::string_view dir) {
+        report(*lock_notices_to, visible_path(dir),
+               "the lock file " + std::string(console::lock_file_name) +
+                   " cannot be made here; another copy's writing is not waited for");
+      },
+  });
+}
+
 void report(std::ostream& err, std::string_view file, std::string_view what) {
   err << program_name << ": " << file << ": " << what << '\n';
 }

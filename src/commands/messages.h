@@ -31,6 +31,11 @@ std::string path_error_text(int errno_value);
 // "velair-aircraft: PATH: WHAT; the backup could not be made, nothing changed", PATH where the backup
 // failed, and the folder named when it could not be removed again.
 void report_backup_failure(std::ostream& err, const store::BackupFailed& e);
+// What a command says of a directory that holds no data base.
+inline constexpr std::string_view no_data_base_text = "no data base here; install makes one";
+// Makes the data base lock say on err that it waits for another copy, after a second, and that a
+// reader reads without it where the lock file cannot be made.
+void tell_lock_notices(std::ostream& err);
 // "; the old files are in BACKUP", the end of the message of a command stopped after its backup.
 std::string old_files_text(const std::string& backup);
 

@@ -115,7 +115,11 @@ int run_report(const std::string& dir, const std::string& by, const std::optiona
   ctx.params.aircraft_path = dir;
   store::Store st;
   reports::ReportState rs;
-  reports::print_report(ctx, st, rs, *kind, search);
+  {
+    // Under the lock, as check reads, so that a batch another copy is writing is never half listed.
+    console::DirectoryLock lock(dir, console::LockUse::reader);
+    reports::print_report(ctx, st, rs, *kind, search);
+  }
 
   return write_result(dir, printer.text, output, out, err);
 }

@@ -67,16 +67,39 @@ bool backslash_separates();
 // The words for a drive letter that names no drive here.
 std::string_view drive_not_ready_text();
 
-// An advisory lock on a whole data base directory, held for one store operation.
+// The data base lock: an advisory lock on a whole data base directory, held for one store
+// operation. It is a byte-range lock of VELAIR.LCK in the directory, the same bytes on every system,
+// so that both systems' builds (and two machines on a network file system) wait for each other; on
+// POSIX the directory's flock, which earlier versions took, is held as well. A lock held elsewhere
+// is waited for. A reader takes it too, so that it never sees a batch half-written; where the lock
+// file cannot be made (read-only media, a share this user may only read), a reader goes on without it.
+enum class LockUse { writer, reader };
+
 class DirectoryLock {
  public:
-  explicit DirectoryLock(std::string_view dos_directory);
+  explicit DirectoryLock(std::string_view dos_directory, LockUse use = LockUse::writer);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
+  // Whether the lock is held (a reader's may not be).
+  bool held() const { return held_; }
+
  private:
-  int fd_ = -1;
+  bool held_ = false;
+  uint64_t device_ = 0, inode_ = 0;  // the lock file's
 };
+
+// The name of the lock file in an aircraft directory.
+inline constexpr std::string_view lock_file_name = "VELAIR.LCK";
+
+// What the lock says while the process goes on, once a lock: that it has waited a second for
+// another copy and goes on waiting, and that a reader reads without the lock. Given the DOS
+// directory. The commands say so on stderr; unset (the full-screen program), nothing is said.
+struct LockNotices {
+  void (*waiting)(std::string_view dos_directory) = nullptr;
+  void (*reading_unlocked)(std::string_view dos_directory) = nullptr;
+};
+void set_lock_notices(LockNotices notices);
 
 }  // namespace console

@@ -37,6 +37,12 @@ struct HostLinkEnd {
   bool descriptor = false;
 };
 
+// The region of the lock file that the data base lock covers: far past any end of file, so that it
+// never stands in the way of a read or a write of the file itself. Both systems' builds lock these
+// bytes, so that each waits for the other.
+inline constexpr int64_t lock_region_start = int64_t{0x7fffffff} << 32;
+inline constexpr int64_t lock_region_length = 1;
+
 class HostIo {
  public:
   constexpr HostIo() = default;
@@ -67,6 +73,12 @@ class HostIo {
   // The names in a directory without "." and "..", in the order the directory lists them.
   virtual int list_directory(const std::string& path, std::vector<std::string>& names) = 0;
   virtual int flock(int fd, int operation) = 0;
+  // A byte-range lock of the data base lock's region of the file fd: LOCK_EX (fd open for writing)
+  // or LOCK_SH, with LOCK_NB to fail at once with -EWOULDBLOCK; or LOCK_UN. It belongs to the open
+  // file, as a flock does: it excludes every other open of the file, in this process or another,
+  // and the locks the other system's build takes on the same file (through wine, or a network file
+  // system, which carries byte-range locks to its server).
+  virtual int lock_region(int fd, int operation) = 0;
 };
 
 // Passes every operation on to another HostIo; a wrapper overrides only what it watches.
@@ -102,6 +114,7 @@ class ForwardingHostIo : public HostIo {
     return inner_.list_directory(path, names);
   }
   int flock(int fd, int operation) override { return inner_.flock(fd, operation); }
+  int lock_region(int fd, int operation) override { return inner_.lock_region(fd, operation); }
 
  private:
   HostIo& inner_;

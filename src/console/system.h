@@ -1,6 +1,6 @@
 #pragma once
 // What each system does its own way under the shared console code: where a DOS path starts on the
-// host, what the data base lock is taken on, the process's identity and its standard streams. Each
+// host, what earlier versions took the data base lock on, the process's identity and its standard streams. Each
 // system's folder (posix/, windows/) defines these; the build links one.
 #include <ctime>
 #include <optional>
@@ -15,9 +15,10 @@ namespace console::system {
 std::string host_path_start(std::string_view& rest);
 // The drive letter of the working directory, upper case.
 char current_drive();
-// A descriptor the data base lock of the directory host_directory is taken on (with flock), or the
-// negative errno. Every process that uses the directory opens the same file.
-int open_lock_target(const std::string& host_directory);
+// The descriptor of the directory host_directory that copies of the program's earlier versions
+// lock with flock, so that they are still kept out; the negative errno, or -ENOSYS on a system
+// where no version took such a lock.
+int open_earlier_lock_target(const std::string& host_directory);
 // The process's number: a child process must not count its parent's locks as its own.
 long process_id();
 // The broken-down time of t in the local zone, in UTC, and UTC's inverse.

@@ -358,6 +358,10 @@ Analysis analyse(const DataBaseImage& image) {
 
 namespace store {
 
+bool holds_data_base_files(const std::string& host_dir) {
+  return !detail::data_base_file_names(host_dir).empty();
+}
+
 std::vector<Problem> check_data_base(const std::string& host_dir) {
   return detail::analyse(detail::read_data_base(host_dir)).problems;
 }

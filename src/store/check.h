@@ -36,6 +36,10 @@ struct Problem {
   std::string what;  // a description for people
 };
 
+// Whether host_dir holds any file of a data base (AIRCRAFT.DAT, RECORD.IDX, a letter index). Raises
+// the console's numbered error when the directory cannot be read.
+bool holds_data_base_files(const std::string& host_dir);
+
 // Every problem of the data base in host_dir, in file order (AIRCRAFT.DAT, RECORD.IDX, the letter
 // indexes by name), each file in entry order. An import's journal left behind comes first, and the
 // files are then judged as taking its batch back leaves them. Raises the console's numbered error

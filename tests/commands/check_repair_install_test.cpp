@@ -101,6 +101,7 @@ TEST_F(CheckCommandTest, FailuresNameTheDirectoryOnStandardError) {
   };
   const std::vector<Case> cases{
       {"check", false, "no such directory"},
+      {"check", true, "no data base here; install makes one"},
       {"repair", false, "no such directory"},
       {"repair", true, "holds no data base (install makes one)"},
   };

@@ -13,6 +13,7 @@
 #include <climits>
 #include <optional>
 
+#include "console/host_io.h"
 #include "files_fixture.h"
 
 using files_test::FilesTest;
@@ -149,16 +150,33 @@ TEST_F(FilesTest, ReadOnlyDiskRaises70) {
   EXPECT_EQ(get("RECORD.IDX"), "AB");
 }
 
-TEST_F(FilesTest, DirectoryLockExcludesOthersAndLeavesNoFile) {
+// Whether another open of the lock file could take the data base lock's region now: the way the
+// Windows build's lock (which wine takes with fcntl on the host's file) meets this one.
+bool region_free(const char* lock_file) {
+  const int fd = open(lock_file, O_RDWR);
+  if (fd < 0) return false;
+  struct flock region{};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  region.l_start = static_cast<off_t>(console::lock_region_start);
+  region.l_len = 1;
+  const bool free = fcntl(fd, F_OFD_GETLK, &region) == 0 && region.l_type == F_UNLCK;
+  close(fd);
+  return free;
+}
+
+TEST_F(FilesTest, DirectoryLockHoldsTheLockFilesRegionAndTheEarlierVersionsFlock) {
   fs::create_directory("db");
   int other = open("db", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
   {
     console::DirectoryLock lock("C:\\DB\\");
-    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_TRUE(fs::is_empty("db"));
+    EXPECT_TRUE(lock.held());
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "an earlier version's flock waits";
+    EXPECT_FALSE(region_free("db/VELAIR.LCK"));
   }
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(region_free("db/VELAIR.LCK"));
   flock(other, LOCK_UN);
 
   // Taken again while held (another spelling of the same directory), it neither waits for itself nor
@@ -167,10 +185,32 @@ TEST_F(FilesTest, DirectoryLockExcludesOthersAndLeavesNoFile) {
     console::DirectoryLock outer("db");
     { console::DirectoryLock inner("C:\\DB"); }
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(region_free("db/VELAIR.LCK"));
   }
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(region_free("db/VELAIR.LCK"));
   close(other);
+  EXPECT_EQ(fs::directory_iterator("db")->path().filename(), "VELAIR.LCK") << "the lock file alone";
   EXPECT_EQ(error_of([] { console::DirectoryLock lock("C:\\NOPE\\"); }), console::err::path_not_found);
+}
+
+// A reader where the lock file cannot be made reads without the lock, after saying so; a writer
+// there is refused as its writes would be.
+TEST_F(FilesTest, WhereNoLockFileCanBeMadeAReaderGoesOnUnlocked) {
+  fs::create_directory("db");
+  static std::string said;
+  console::set_lock_notices({nullptr, [](std::string_view dir) { said += std::string(dir) + ";"; }});
+  const std::optional<int> reader = error_where_read_only(root_, [] {
+    said.clear();
+    console::DirectoryLock lock("db/", console::LockUse::reader);
+    if (lock.held() || said != "db/;") console::report_error(1);
+  });
+  if (!reader) GTEST_SKIP() << "neither a read-only mount nor permission bits can be used here";
+  EXPECT_EQ(*reader, 0);
+  EXPECT_EQ(error_where_read_only(root_, [] { console::DirectoryLock lock("db/"); }),
+            console::err::permission_denied);
+  console::set_lock_notices({});
+  EXPECT_TRUE(fs::is_empty("db"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "console/files.h"
+
 namespace crash {
 
 namespace {
@@ -58,7 +60,7 @@ DiskState read_tree(const std::string& host_dir) {
     const std::string rel = fs::relative(e.path(), host_dir).generic_string();
     if (e.is_directory()) {
       s.dirs.insert(rel);
-    } else if (e.is_regular_file()) {
+    } else if (e.is_regular_file() && e.path().filename() != console::lock_file_name) {
       s.files[rel] = read_whole(e.path().string());
     }
   }
@@ -127,7 +129,8 @@ int Recorder::open(const std::string& path, int flags, unsigned mode) {
   console::HostStat before;
   const bool existed = inside && inner().stat(path, before) >= 0;
   const int fd = inner().open(path, flags, mode);
-  if (fd < 0 || !inside) return fd;
+  // The lock file is no part of the data base: what a power cut leaves of it is never looked at.
+  if (fd < 0 || !inside || std::filesystem::path(rel).filename() == console::lock_file_name) return fd;
 
   console::HostStat st;
   if (inner().fstat(fd, st) >= 0 && st.type == console::HostFileType::directory) {

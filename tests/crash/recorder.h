@@ -13,7 +13,7 @@ namespace crash {
 
 // The bytes of a host file; nothing when it cannot be read.
 std::string read_whole(const std::string& path);
-// What is in a host directory, below it, as a state.
+// What is in a host directory, below it, as a state (the lock file aside: the recording leaves it out).
 DiskState read_tree(const std::string& host_dir);
 
 // Makes a host directory hold exactly a state: everything else in it is removed.

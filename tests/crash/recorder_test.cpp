@@ -83,6 +83,7 @@ TEST_F(RecorderTest, SeesAnAddInItsWriteOrder) {
   const Recording& r = rec.recording();
   std::vector<std::string> seen;
   for (const Op& op : r.ops) {
+    if (op.file < 0) continue;  // a directory's flush
     const std::string& name = r.files.at(static_cast<std::size_t>(op.file)).path;
     if (op.kind == OpKind::write)
       seen.push_back(name + " @" + std::to_string(op.offset) + " +" + std::to_string(op.bytes.size()));

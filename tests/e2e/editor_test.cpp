@@ -14,6 +14,7 @@
 #include "commands/program.h"
 #include "data_files.h"
 #include "harness.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ struct EditorRun {
   Files files() const {
     Files out;
     for (const auto& e : std::filesystem::directory_iterator(data))
-      out[e.path().filename().string()] = e2e::read_file(e.path().string()).value_or("");
+      if (!test_support::is_lock_file(e.path().filename().string()))
+        out[e.path().filename().string()] = e2e::read_file(e.path().string()).value_or("");
     return out;
   }
   std::string slot_of(int s) const {

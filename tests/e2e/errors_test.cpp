@@ -19,6 +19,7 @@
 
 #include "data_files.h"
 #include "harness.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ Files files_in(const std::string& dir) {
   Files out;
   if (!std::filesystem::exists(dir)) return out;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.is_regular_file() && !e.is_symlink())
+    if (e.is_regular_file() && !e.is_symlink() && !test_support::is_lock_file(e.path().filename().string()))
       out[e.path().filename().string()] = e2e::read_file(e.path().string()).value_or("");
   return out;
 }

@@ -38,7 +38,8 @@ class InstallTest : public StoreTest {
   void put(const std::string& name, const std::string& bytes) const { write("planes/" + name, bytes); }
   std::set<std::string> planes_names() const {
     std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir / "planes")) out.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir / "planes"))
+      if (!test_support::is_lock_file(e.path().filename().string())) out.insert(e.path().filename().string());
     return out;
   }
   void answer(const std::string& path, char yes_no) {
@@ -230,7 +231,7 @@ namespace {
 std::map<std::string, std::string> files_of(const fs::path& d) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(d)) {
-    if (!e.is_regular_file()) continue;
+    if (!e.is_regular_file() || test_support::is_lock_file(e.path().filename().string())) continue;
     std::ifstream in(e.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

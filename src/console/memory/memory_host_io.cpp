@@ -55,7 +55,7 @@ struct MemoryHostIo::Node {
   std::weak_ptr<Node> up;  // the directory holding it; the root's is empty
   uint64_t inode = 0;
   unsigned mode = 0;
-  int lock_holder = -1;  // the descriptor holding its lock
+  int lock_holder[2] = {-1, -1};  // the descriptors holding its flock and its region's lock
 };
 
 // The directory a path's last name lives in, and that name ("" for a path that ends in "." or "..",
@@ -146,10 +146,10 @@ int MemoryHostIo::open(const std::string& path, int flags, unsigned mode) {
   return fd;
 }
 
-void MemoryHostIo::release_lock(OpenFile& f) {
-  if (!f.locked) return;
-  f.locked = false;
-  f.node->lock_holder = -1;
+void MemoryHostIo::release_lock(OpenFile& f, LockKind kind) {
+  if (!f.locked[kind]) return;
+  f.locked[kind] = false;
+  f.node->lock_holder[kind] = -1;
   unlocked_.notify_all();
 }
 
@@ -157,7 +157,8 @@ int MemoryHostIo::close(int fd) {
   std::lock_guard<std::mutex> guard(mutex_);
   OpenFile* f = descriptor(fd);
   if (!f) return -EBADF;
-  release_lock(*f);
+  release_lock(*f, whole_file);
+  release_lock(*f, region);
   open_.erase(fd);
   return 0;
 }
@@ -367,24 +368,32 @@ int MemoryHostIo::list_directory(const std::string& path, std::vector<std::strin
 }
 
 int MemoryHostIo::flock(int fd, int operation) {
+  return take_lock(fd, operation, whole_file);
+}
+
+int MemoryHostIo::lock_region(int fd, int operation) {
+  return take_lock(fd, operation, region);
+}
+
+int MemoryHostIo::take_lock(int fd, int operation, LockKind kind) {
   std::unique_lock<std::mutex> guard(mutex_);
   OpenFile* f = descriptor(fd);
   if (!f) return -EBADF;
   if (operation & LOCK_UN) {
-    release_lock(*f);
+    release_lock(*f, kind);
     return 0;
   }
   if (!(operation & (LOCK_EX | LOCK_SH))) return -EINVAL;
   for (;;) {
     f = descriptor(fd);
     if (!f) return -EBADF;  // closed by another thread meanwhile
-    if (f->locked) return 0;
-    if (f->node->lock_holder < 0) break;
+    if (f->locked[kind]) return 0;
+    if (f->node->lock_holder[kind] < 0) break;
     if (operation & LOCK_NB) return -EWOULDBLOCK;
     unlocked_.wait(guard);
   }
-  f->node->lock_holder = fd;
-  f->locked = true;
+  f->node->lock_holder[kind] = fd;
+  f->locked[kind] = true;
   return 0;
 }
 

@@ -44,6 +44,8 @@ class MemoryHostIo final : public HostIo {
   int rmdir(const std::string& path) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int flock(int fd, int operation) override;
+  // The region's lock is kept apart from the flock, as the systems keep the two kinds apart.
+  int lock_region(int fd, int operation) override;
 
   // From now on files may grow by at most `bytes` more in all (nothing: without limit); a write that
   // meets the limit stores what fits, and the next one reports ENOSPC, as a disk that fills up does.
@@ -58,15 +60,17 @@ class MemoryHostIo final : public HostIo {
     std::shared_ptr<Node> node;
     int flags = 0;
     int64_t position = 0;
-    bool locked = false;
+    bool locked[2] = {false, false};  // holds the file's flock, its region's lock
   };
+  enum LockKind { whole_file = 0, region = 1 };
   struct Parent;
 
   int lookup(const std::string& path, std::shared_ptr<Node>& found) const;
   int parent(const std::string& path, Parent& out) const;
   OpenFile* descriptor(int fd);
   int64_t store(OpenFile& f, const void* bytes, std::size_t n, int64_t offset);
-  void release_lock(OpenFile& f);
+  void release_lock(OpenFile& f, LockKind kind);
+  int take_lock(int fd, int operation, LockKind kind);
 
   mutable std::mutex mutex_;
   std::condition_variable unlocked_;

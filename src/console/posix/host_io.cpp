@@ -155,6 +155,23 @@ class PosixHostIo final : public HostIo {
   int flock(int fd, int operation) override {
     return retried([&] { return ::flock(fd, operation); });
   }
+  int lock_region(int fd, int operation) override {
+    struct flock region{};
+    region.l_type = (operation & LOCK_UN) ? F_UNLCK : (operation & LOCK_EX) ? F_WRLCK : F_RDLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = static_cast<off_t>(lock_region_start);
+    region.l_len = static_cast<off_t>(lock_region_length);
+    const bool wait = !(operation & (LOCK_NB | LOCK_UN));
+    int r = -EINVAL;
+#ifdef F_OFD_SETLK
+    // An open file description's lock: held by the descriptor, not the process, so that closing
+    // another descriptor of the file does not drop it.
+    r = retried([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &region); });
+#endif
+    // A system or file system without them: the process's lock on the same bytes.
+    if (r == -EINVAL) r = retried([&] { return ::fcntl(fd, wait ? F_SETLKW : F_SETLK, &region); });
+    return r == -EAGAIN || r == -EACCES ? -EWOULDBLOCK : r;
+  }
 };
 
 constinit PosixHostIo posix_io;

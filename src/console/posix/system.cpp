@@ -25,7 +25,7 @@ char current_drive() {
   return 'C';
 }
 
-int open_lock_target(const std::string& host_directory) {
+int open_earlier_lock_target(const std::string& host_directory) {
   return host_io().open(host_directory, O_RDONLY | O_DIRECTORY, 0);
 }
 

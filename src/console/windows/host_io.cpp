@@ -158,9 +158,11 @@ std::optional<std::string> link_text(const std::wstring& name) {
   return host_path_of(std::move(text));
 }
 
-// The region the data base lock covers: far past any end of file, so that the lock never stands in
-// the way of a read or a write of the lock file itself.
-constexpr DWORD lock_offset_high = 0x7fffffff, lock_length = 1;
+// The data base lock's region, as LockFileEx takes it (wine locks the same bytes of the host's
+// file with fcntl, which the POSIX build's lock meets).
+constexpr DWORD lock_offset_low = static_cast<DWORD>(lock_region_start & 0xffffffff),
+                lock_offset_high = static_cast<DWORD>(lock_region_start >> 32),
+                lock_length = static_cast<DWORD>(lock_region_length);
 
 HostStat stat_of(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) {
   HostStat st;
@@ -460,22 +462,32 @@ class WindowsHostIo final : public HostIo {
     return 0;
   }
 
-  int flock(int fd, int operation) override {
+  // A directory's handle cannot be locked: the data base lock is a region of a lock file only.
+  int flock(int, int) override { return -ENOSYS; }
+
+  int lock_region(int fd, int operation) override {
     HANDLE h = handle(fd);
     if (h == INVALID_HANDLE_VALUE) return -EBADF;
     OVERLAPPED at{};
+    at.Offset = lock_offset_low;
     at.OffsetHigh = lock_offset_high;
     if (operation & LOCK_UN) {
       if (!UnlockFileEx(h, 0, lock_length, 0, &at)) return last_errno();
       return 0;
     }
-    DWORD how = (operation & LOCK_EX) ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-    if (operation & LOCK_NB) how |= LOCKFILE_FAIL_IMMEDIATELY;
-    if (!LockFileEx(h, how, 0, lock_length, 0, &at)) {
+    // Always asked without waiting: a lock that a process outside wine holds on the host's file
+    // (the POSIX build's) fails at once under wine even when waited for. A wait is a retry, a
+    // little longer apart each time up to 50 ms, so that a lock given up is taken soon.
+    const DWORD how = ((operation & LOCK_EX) ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+    DWORD pause = 2;
+    for (;;) {
+      if (LockFileEx(h, how, 0, lock_length, 0, &at)) return 0;
       const DWORD e = GetLastError();
-      return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? -EWOULDBLOCK : errno_of(e);
+      if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return errno_of(e);
+      if (operation & LOCK_NB) return -EWOULDBLOCK;
+      Sleep(pause);
+      pause = pause < 25 ? pause * 2 : 50;
     }
-    return 0;
   }
 
  private:

@@ -1,6 +1,6 @@
-// The Windows answers: a DOS path's drive is the machine's drive of that letter, the data base lock
-// is taken on a lock file in the directory (a directory's handle cannot be locked), and standard
-// input and output carry bytes as they are, with no text mode between.
+// The Windows answers: a DOS path's drive is the machine's drive of that letter, every version took
+// the data base lock on the lock file alone, and standard input and output carry bytes as they are,
+// with no text mode between.
 #include "console/system.h"
 
 #include <direct.h>
@@ -10,6 +10,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,9 +21,6 @@
 namespace console::system {
 
 namespace {
-
-// The lock file every copy of the program takes the directory's lock on; it holds nothing.
-constexpr const char* lock_file_name = "VELAIR.LCK";
 
 bool is_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -65,10 +63,8 @@ char current_drive() {
   return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
 }
 
-int open_lock_target(const std::string& host_directory) {
-  std::string path = host_directory;
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-  return host_io().open(path + lock_file_name, O_RDWR | O_CREAT, 0666);
+int open_earlier_lock_target(const std::string&) {
+  return -ENOSYS;  // a directory's handle cannot be locked: every version took the lock file's
 }
 
 long process_id() {

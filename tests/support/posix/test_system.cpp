@@ -10,8 +10,8 @@ int open_descriptors() {
   return n;
 }
 
-bool is_lock_file(std::string_view) {
-  return false;  // the lock is taken on the directory itself
+bool is_lock_file(std::string_view name) {
+  return name == "VELAIR.LCK";
 }
 
 std::string_view no_terminal_message() {
