@@ -101,8 +101,8 @@ TEST_F(CheckCommandTest, FailuresNameTheDirectoryOnStandardError) {
   };
   const std::vector<Case> cases{
       {"check", false, "no such directory"},
-      {"check", true, "no data base here; install makes one"},
       {"repair", false, "no such directory"},
+      {"check", true, "no data base here; install makes one"},
       {"repair", true, "holds no data base (install makes one)"},
   };
   for (const Case& c : cases) {

@@ -207,6 +207,8 @@ TEST_F(BatchTest, ABatchThatCannotBeTakenBackLeavesItsJournalAndStopsTheNextUnti
 TEST_F(BatchTest, APowerCutAnywhereLeavesTheBatchWholeOrNotAtAllAfterRepair) {
   write_data_base_in_use();
   const auto before = data_files();
+  // The lock file, made by the first lock, stays: every run below finds it, as the counted one does.
+  { console::DirectoryLock made(dir.string()); }
   int changes = 0;
   {
     test_io::PowerCutAt never(console::host_io(), 1 << 30);
