@@ -3,9 +3,12 @@
 // program's own, device nodes, and symbolic links.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "posix/spawn.h"
 #include "program_fixture.h"
@@ -40,6 +43,24 @@ TEST_F(ProgramTest, TheDriveOfTheParametersFileIsTheWorkingDirectory) {
   const ProgramRun found = run({"export"});
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_NE(found.out.find("\r\n5,ZLIN,"), std::string::npos) << found.out;
+}
+
+// A copy of an earlier version locks the aircraft directory itself (flock): a command waits for it,
+// says so once it has waited a second, and goes on when the lock is let go.
+TEST_F(ProgramTest, AnEarlierVersionsDirectoryLockIsWaitedFor) {
+  write_empty_data_base(db);
+  const int earlier = ::open(db.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(earlier, LOCK_EX), 0);
+  StartedProgram check(scratch.path, {"check", "--dir", "db"});
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1300))
+    ASSERT_FALSE(check.ended()) << "check did not wait for the earlier version's lock";
+  ::close(earlier);
+  const ProgramRun r = check.wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 problems\n");
+  EXPECT_EQ(r.err, "velair-aircraft: " + db.string() +
+                       "/: waiting for another copy of the program that is writing the data base\n");
 }
 
 TEST_F(ProgramTest, InstallMakesTheMissingFoldersOfTheParametersDirectory) {
