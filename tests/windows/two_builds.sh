@@ -67,57 +67,44 @@ sound() {
 }
 fresh() { rm -rf "$1" && lin install --dir "$1" --empty > /dev/null || exit 1; }
 
-# An import of each build, the other's half-way when it starts.
-fresh db
-run w-import win import --dir db win.csv &
-wait_journal db
-run l-import lin import --dir db lin.csv
-wait
-ran w-import 0 "imported 3000 records"
-ran l-import 0 "imported 3000 records"
-waited l-import
-sound db db 6000
+# imports_meet FIRST FIRST_ROWS SECOND SECOND_ROWS: an import by each (lin, slow_lin or win), the
+# second started while the first's is half-way; the second waits, and both are whole.
+imports_meet() {
+  fresh db
+  run first "$1" import --dir db "$2" &
+  wait_journal db
+  run second "$3" import --dir db "$4"
+  wait
+  ran first 0 "imported 3000 records"
+  ran second 0 "imported 3000 records"
+  waited second
+  sound db db 6000
+}
+imports_meet win win.csv lin lin.csv
 echo "a Linux import started while a Windows import ran: both whole, check clean"
-
-fresh db
-run l-import slow_lin import --dir db lin.csv &
-wait_journal db
-run w-import win import --dir db win.csv
-wait
-ran l-import 0 "imported 3000 records"
-ran w-import 0 "imported 3000 records"
-waited w-import
-sound db db 6000
+imports_meet slow_lin lin.csv win win.csv
 echo "a Windows import started while a Linux import ran: both whole, check clean"
 
-# Check and repair wait for the other build's import: they judge the data base it leaves, never a
-# half-written batch, and take nothing back.
-fresh db
-run w-import win import --dir db win.csv &
-wait_journal db
-run l-check lin check --dir db &
-run l-repair lin repair --dir db &
-wait
-ran w-import 0 "imported 3000 records"
-ran l-check 0 "0 problems"
-ran l-repair 0 "no problems; nothing changed"
-waited l-check
-waited l-repair
-sound db db 3000
+# readers_wait IMPORTER ROWS READER: check and repair of READER started while IMPORTER's import is
+# half-way wait for it: they judge the data base it leaves, never a half-written batch, and take
+# nothing back.
+readers_wait() {
+  fresh db
+  run import "$1" import --dir db "$2" &
+  wait_journal db
+  run check "$3" check --dir db &
+  run repair "$3" repair --dir db &
+  wait
+  ran import 0 "imported 3000 records"
+  ran check 0 "0 problems"
+  ran repair 0 "no problems; nothing changed"
+  waited check
+  waited repair
+  sound db db 3000
+}
+readers_wait win win.csv lin
 echo "a Linux check and repair waited for a Windows import"
-
-fresh db
-run l-import slow_lin import --dir db lin.csv &
-wait_journal db
-run w-check win check --dir db &
-run w-repair win repair --dir db &
-wait
-ran l-import 0 "imported 3000 records"
-ran w-check 0 "0 problems"
-ran w-repair 0 "no problems; nothing changed"
-waited w-check
-waited w-repair
-sound db db 3000
+readers_wait slow_lin lin.csv win
 echo "a Windows check and repair waited for a Linux import"
 
 # The full screen of each build saves a new record while the other's import runs. The aircraft
