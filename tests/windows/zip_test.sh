@@ -72,16 +72,16 @@ text_checks "$manual" velair-aircraft.txt
 needs "$readme" README.txt "${readme_needs[@]}"
 needs "$manual" velair-aircraft.txt "${manual_needs[@]}"
 
-# The program's commands and options, from its usage under wine.
-section_names() { awk -v s="$1" '$0 == s {on = 1; next} /^[^ ]/ {on = 0} on && /^  [^ ]/ {print $1}'; }
+# The program's commands (the first column of its usage's list of them) and every option that its
+# usage and its commands' name, under wine.
 usage=$("$wine_run" "$program" --help < /dev/null | tr -d '\r') || fail "--help exits non-zero"
-commands=$(section_names "Subcommands:" <<<"$usage")
-[ -n "$commands" ] || fail "--help lists no command"
-options=$(section_names "Options:" <<<"$usage")
+commands=$(awk '/^(Sub)?[Cc]ommands:$/ {on = 1; next} /^[^ ]/ {on = 0} on && /^  [^ ]/ {print $1}' <<<"$usage")
+[ -n "$commands" ] || fail "--help lists no command:"$'\n'"$usage"
+helps=$usage
 for command in $commands; do
-  options+=$'\n'$("$wine_run" "$program" "$command" --help < /dev/null | tr -d '\r' | section_names "Options:")
+  helps+=$'\n'$("$wine_run" "$program" "$command" --help < /dev/null | tr -d '\r')
 done
-known=$(tr ',' '\n' <<<"$options" | grep -- '^--' | sort -u)
+known=$(grep -o -E -- '--[a-z][a-z-]*' <<<"$helps" | sort -u)
 for file in "$readme" "$manual"; do
   name=$(basename "$file")
   for option in $(grep -o -E -- '--[a-z][a-z-]*' "$file" | sort -u); do
