@@ -81,22 +81,25 @@ $(WINDOWS)/build.ninja: | deps
 windows: deps $(WINDOWS)/build.ninja
 	ninja -C $(WINDOWS) -j $(JOBS) velair-aircraft
 
-# The program with the README and the manual page as text, in one zip; nothing else is needed beside it.
+# The program with the Windows users' README and the manual page formatted for Windows (its register
+# windows set: the parts of the page that differ between the systems), both plain ASCII text with
+# CR LF, in one zip; nothing else is needed beside it.
 windows-zip: windows
 	rm -rf $(WINDOWS)/zip && mkdir -p $(WINDOWS)/zip/velair-aircraft-$(VERSION)
 	cp $(WINDOWS)/velair-aircraft.exe $(WINDOWS)/zip/velair-aircraft-$(VERSION)/
-	sed 's/$$/\r/' README.md > $(WINDOWS)/zip/velair-aircraft-$(VERSION)/README.txt
-	MANWIDTH=80 man -l docs/velair-aircraft.1 2>/dev/null | col -bx | sed 's/$$/\r/' \
+	sed 's/$$/\r/' docs/README-windows.txt > $(WINDOWS)/zip/velair-aircraft-$(VERSION)/README.txt
+	set -o pipefail; groff -man -ww -Tascii -P-cbou -rwindows=1 docs/velair-aircraft.1 | sed 's/$$/\r/' \
 	  > $(WINDOWS)/zip/velair-aircraft-$(VERSION)/velair-aircraft.txt
 	cd $(WINDOWS)/zip && cmake -E tar cf ../velair-aircraft-$(VERSION)-windows.zip --format=zip velair-aircraft-$(VERSION)
 	@echo "zip: $(WINDOWS)/velair-aircraft-$(VERSION)-windows.zip"
 
 # The Windows build's tests under wine, in a wine prefix of their own made in a temporary folder and
 # removed afterwards (its wineserver stopped): the unit tests, the command line compared with the
-# Linux build's, the full screen in tmux. The prefix's server and wine's own processes are started
-# first and kept for the whole run, their output in a log: started by a test, they would hold its
-# output pipe open until the last wine program of the run had ended (the test seen to hang).
-windows-test: build windows
+# Linux build's, the full screen in tmux, the zip (made first) as a Windows user gets it. The
+# prefix's server and wine's own processes are started first and kept for the whole run, their
+# output in a log: started by a test, they would hold its output pipe open until the last wine
+# program of the run had ended (the test seen to hang).
+windows-test: build windows-zip
 	ninja -C $(WINDOWS) -j $(JOBS)
 	@wine_dir=$$(mktemp -d); trap 'tests/windows/wine-prefix stop "$$wine_dir"' EXIT; \
 	  tests/windows/wine-prefix start "$$wine_dir" && \
