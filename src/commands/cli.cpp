@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "console/files.h"
+#include "console/host_files.h"
 #include "console/host_io.h"
 #include "console/printer_choice.h"
 
@@ -118,9 +118,21 @@ const Command command_table[] = {
 };
 
 std::string as_directory(const std::string& host_path) {
-  std::string p = std::filesystem::absolute(host_path).lexically_normal().string();
+  std::string p = console::absolute_host_path(host_path);
   if (p.empty() || p.back() != '/') p += '/';
   return p;
+}
+
+// The directory --dir names; nothing, after the message, when it names a drive that is not there.
+std::optional<std::string> directory_of_option(const std::string& dir, std::ostream& err) {
+  try {
+    return as_directory(dir);
+  } catch (const console::Error& e) {
+    // Named as a directory, as every message names it.
+    report(err, visible_path(console::split_host_path(dir).name.empty() ? dir : dir + "/"),
+           error_text(e.number));
+    return std::nullopt;
+  }
 }
 
 // A DOS directory whose last folders do not exist yet: the existing start is mapped as the full-screen
@@ -133,7 +145,8 @@ std::string map_new_directory(const std::string& dos) {
   for (;;) {
     try {
       std::string host = console::map_path(start.empty() ? std::string(".") : start);
-      return missing.empty() ? host : host + "/" + missing;
+      if (missing.empty()) return host;
+      return host.back() == '/' ? host + missing : host + "/" + missing;
     } catch (const console::Error& e) {
       const std::size_t cut = start.find_last_of("\\/:");
       if (e.number != console::err::path_not_found || cut == std::string::npos) throw;
@@ -288,7 +301,7 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
     if (!sub->remaining().empty()) return unknown_arguments(*sub, sub->remaining());
     const std::optional<std::string> dir = options.dir.empty()
                                                ? directory_of_parameters(std::cerr, command->makes_directory)
-                                               : as_directory(options.dir);
+                                               : directory_of_option(options.dir, std::cerr);
     if (!dir) return exit_failed;
     if (const std::string problem = directory_problem(*dir); !problem.empty()) {
       report(std::cerr, visible_path(*dir), problem);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <filesystem>
 #include <ostream>
 #include <string_view>
 
@@ -40,10 +39,9 @@ std::string output_problem(const std::string& dir, const std::string& output) {
   console::HostStat target, directory, parent;
   if (const int e = -io.stat(output, target); e > 0) {
     if (e != ENOENT) return path_error_text(e);
-    const std::filesystem::path end = console::host_link_end(output);
-    const std::string folder = end.has_parent_path() ? end.parent_path().string() : ".";
-    if (io.stat(dir, directory) == 0 && io.stat(folder, parent) == 0 && same_file(directory, parent) &&
-        is_data_base_name(end.filename().string()))
+    const console::HostPathParts end = console::split_host_path(console::host_link_end(output));
+    if (io.stat(dir, directory) == 0 && io.stat(end.folder, parent) == 0 && same_file(directory, parent) &&
+        is_data_base_name(end.name))
       return "is a name of the data base's files; no command writes one";
     return {};  // a missing file is made
   }

@@ -198,6 +198,38 @@ void make_host_directory(const std::string& host_path) {
   sync_directory(parent_of(host_path));
 }
 
+void make_host_directories(const std::string& host_path) {
+  const std::string separators{'/', system_path_separator};
+  for (std::size_t start = system::root_length(host_path); start < host_path.size();) {
+    const std::size_t end = std::min(host_path.find_first_of(separators, start), host_path.size());
+    if (end > start) {
+      const std::string folder = host_path.substr(0, end);
+      if (!is_host_directory(folder)) {
+        try {
+          make_host_directory(folder);
+        } catch (const Error&) {
+          if (!is_host_directory(folder)) throw;  // else another process made it meanwhile
+        }
+      }
+    }
+    start = end + 1;
+  }
+}
+
+std::string absolute_host_path(const std::string& path) {
+  return system::absolute_path(path);
+}
+
+HostPathParts split_host_path(const std::string& host_path) {
+  const std::size_t root = system::root_length(host_path);
+  const std::size_t cut = host_path.find_last_of(std::string{'/', system_path_separator});
+  if (cut == std::string::npos || cut < root) {
+    if (root == 0) return {".", host_path};
+    return {host_path.substr(0, root), host_path.substr(root)};
+  }
+  return {host_path.substr(0, cut), host_path.substr(cut + 1)};
+}
+
 void remove_host_directory(const std::string& host_path) {
   if (const int e = -host_io().rmdir(host_path); e > 0 && e != ENOENT) raise_for(e);
   sync_directory(parent_of(host_path));

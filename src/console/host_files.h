@@ -38,6 +38,18 @@ void write_new_host_file(const std::string& host_path, std::string_view bytes);
 void copy_host_file(const std::string& from, const std::string& to);
 // Makes a new directory (an existing one raises 75) and flushes its parent.
 void make_host_directory(const std::string& host_path);
+// Makes every missing folder of a host path, from the top (its root is taken as there).
+void make_host_directories(const std::string& host_path);
+// The absolute form of a path a user named on the command line, as the system's users write paths
+// (on Windows a drive's, a share's or a \\?\ path too): from the working directory, "." and ".."
+// taken out, "/" between the folders. Raises 71 for a drive that is not there.
+std::string absolute_host_path(const std::string& path);
+// The folder a host path names its file in ("." for a bare name) and the file's name; on Windows a
+// backslash separates too. The root stays whole ("/" on POSIX, "C:/" or "//server/share/").
+struct HostPathParts {
+  std::string folder, name;
+};
+HostPathParts split_host_path(const std::string& host_path);
 // Removes an empty directory and flushes its parent; one that is not there is no error.
 void remove_host_directory(const std::string& host_path);
 // The names in a directory, without "." and "..", in byte order.

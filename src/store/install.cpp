@@ -94,14 +94,6 @@ void write_new_files(ui::Context& ctx, Store& st, const std::string& p, bool wit
   }
 }
 
-// Every missing directory of a host path, from the top.
-void make_directories(const std::string& dir) {
-  for (std::size_t cut = dir.find('/', 1); cut != std::string::npos; cut = dir.find('/', cut + 1)) {
-    const std::string part = dir.substr(0, cut);
-    if (!console::is_host_directory(part)) console::make_host_directory(part);
-  }
-}
-
 }  // namespace
 
 void install_data_base(ui::Context& ctx, Store& st) {
@@ -190,7 +182,7 @@ void install_data_base(ui::Context& ctx, Store& st) {
 NewDataBase make_data_base(const std::string& host_dir, bool with_sample, bool replace_existing) {
   std::string dir = host_dir;
   if (dir.empty() || dir.back() != '/') dir += '/';
-  make_directories(dir);
+  console::make_host_directories(dir);
   console::DirectoryLock lock(dir);
   NewDataBase result;
   const std::vector<std::string> old_files = detail::data_base_file_names(dir);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "program.h"
+#include "program_fixture.h"
 
 namespace commands_test {
 namespace {
@@ -114,6 +114,34 @@ TEST_F(CheckCommandTest, FailuresNameTheDirectoryOnStandardError) {
     EXPECT_EQ(slashed(r.err), "velair-aircraft: " + dir + ": " + c.err + "\n");
   }
   EXPECT_TRUE(files_of(db).empty());
+}
+
+// Every missing folder is made, however the directory is named: several levels below the working
+// directory, an absolute path, or a DOS path in PARM.OVL.
+TEST_F(CheckCommandTest, InstallMakesEveryMissingFolderOfItsDirectory) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* parameters;  // the aircraft directory PARM.OVL names, when options name none
+    fs::path made;
+  };
+  const fs::path absolute = scratch.path / "all" / "new" / "db";
+  const Case cases[] = {
+      {{"--dir", "new/deep/er/db"}, "", scratch.path / "new" / "deep" / "er" / "db"},
+      {{"--dir", absolute.string()}, "", absolute},
+      {{}, "FROM\\PARM\\AIRCRAFT\\", scratch.path / "FROM" / "PARM" / "AIRCRAFT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made.generic_string());
+    write_file(scratch.path / "PARM.OVL", parameters_naming(c.parameters));
+    std::vector<std::string> args{"install"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = run_program(scratch.path, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slashed(r.out),
+              "installed a new data base in " + c.made.generic_string() + "/ (the sample record 2)\n");
+    EXPECT_EQ(fs::file_size(c.made / "RECORD.IDX"), 19998u);
+    EXPECT_EQ(run_program(scratch.path, {"check", "--dir", c.made.string()}).out, "0 problems\n");
+  }
 }
 
 TEST_F(CheckCommandTest, InstallRefusesAnExistingDataBaseUnlessForced) {

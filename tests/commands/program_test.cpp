@@ -328,6 +328,44 @@ TEST_F(ProgramTest, ExportNeverWritesOverAFileOfTheDataBase) {
   EXPECT_EQ(files_of(db), before);
 }
 
+// Letters outside ASCII in every argument that names a folder or a file, and in a search text: what
+// is made carries the name as given, and messages name it so.
+TEST_F(ProgramTest, NamesOutsideAsciiAreTakenAsWritten) {
+  const std::string fleet_dir = "Flotte_\xc3\xa9", rows = "Liste_\xc3\xbc.csv",
+                    sorted = "Sortie_\xc3\xa9.csv";
+  const std::string name = "F\xc3\xbcR R\xc3\xa9GIS";
+  // A UTF-8 name as the path of this system (a char string would be read in its code page).
+  const auto at = [&](const std::string& utf8) {
+    return scratch.path / fs::path(std::u8string(utf8.begin(), utf8.end()));
+  };
+  const ProgramRun made = run({"install", "--empty", "--dir", fleet_dir});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(slashed(made.out),
+            "installed a new data base in " + at(fleet_dir).generic_string() + "/ (no records)\n");
+  EXPECT_TRUE(fs::is_regular_file(at(fleet_dir) / "RECORD.IDX"));
+
+  write_file(at(rows), "aircraft,engines,manufacturer\nF\xc3\xbcr R\xc3\xa9gis,1,Soci\xc3\xa9t\xc3\xa9\n");
+  const ProgramRun imported = run({"import", "--dir", fleet_dir, rows});
+  EXPECT_EQ(imported.out, "imported 1 record\n") << imported.err;
+  EXPECT_EQ(run({"check", "--dir", fleet_dir}).out, "0 problems\n");
+  const ProgramRun exported = run({"export", "--dir", fleet_dir, "--output", sorted});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(read_file(at(sorted)).find("\n2," + name + ",1,"), std::string::npos) << read_file(at(sorted));
+  const ProgramRun found =
+      run({"report", "--dir", fleet_dir, "--by", "manufacturer", "Soci\xc3\xa9t\xc3\xa9"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_NE(found.out.find(name), std::string::npos) << found.out;
+
+  // A name of the data base's files in that folder is refused, as in any other.
+  const ProgramRun refused = run({"export", "--dir", fleet_dir, "--output", fleet_dir + "/9.IDX"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(slashed(refused.err), "velair-aircraft: " + fleet_dir + "/9.IDX: " + writes_one + "\n");
+  EXPECT_FALSE(fs::exists(at(fleet_dir) / "9.IDX"));
+  const ProgramRun missing = run({"check", "--dir", "Flotte_\xc3\xb6"});
+  EXPECT_EQ(slashed(missing.err),
+            "velair-aircraft: " + at("Flotte_\xc3\xb6").generic_string() + "/: no such directory\n");
+}
+
 TEST_F(ProgramTest, TheFormatFollowsTheFileExtensionUnlessGiven) {
   write_empty_data_base(db);
   add_through_the_form(db, fleet);

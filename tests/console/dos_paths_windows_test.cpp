@@ -1,8 +1,8 @@
 // DOS paths on Windows: a drive letter is the machine's drive, so C:\VLR\AIRCRAFT\ is that folder of
 // drive C:, a drive that is not there is "disk not ready", a path without a drive is the working
-// directory's, and a rooted one without a drive is on the working directory's drive.
+// directory's, a rooted one without a drive is on the working directory's drive, and a verbatim
+// one (\\?\C:\...) is a drive's path too.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <cctype>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "console/error.h"
 #include "console/files.h"
 #include "error_of.h"
+#include "support/windows/drives.h"
 #include "test_system.h"
 
 namespace fs = std::filesystem;
@@ -72,11 +73,19 @@ TEST_F(WindowsPathsTest, PathsWithoutADriveAreTheWorkingDirectorysAndItsDrives) 
   EXPECT_EQ(fs::file_size(root_ / "Vlr" / "Aircraft" / "A.IDX"), 2u);
 }
 
+// The verbatim form's root is \\?\C:\ as a whole; the folders below it are matched as on the drive.
+// Windows takes such a path as it stands: a "/" the mapping joins with must not reach it.
+TEST_F(WindowsPathsTest, AVerbatimPathIsTheDrivesPath) {
+  const std::string verbatim = "\\\\?\\" + dos_root();
+  write_through(verbatim + "\\VLR\\AIRCRAFT\\A.IDX");
+  EXPECT_EQ(fs::file_size(root_ / "Vlr" / "Aircraft" / "A.IDX"), 2u);
+  EXPECT_TRUE(console::file_exists(verbatim + "\\vlr\\aircraft\\a.idx"));
+  EXPECT_EQ(error_of([&] { console::open_record_file(verbatim + "\\NOPE\\AIRCRAFT.DAT", 236); }),
+            console::err::path_not_found);
+}
+
 TEST_F(WindowsPathsTest, ADriveThatIsNotThereIsDiskNotReady) {
-  const DWORD drives = GetLogicalDrives();
-  char missing = 0;
-  for (char d = 'Z'; d >= 'D' && !missing; --d)
-    if (!(drives & (1u << (d - 'A')))) missing = d;
+  const char missing = test_support::missing_drive();
   ASSERT_NE(missing, 0) << "every drive letter is taken";
   const std::string path = std::string(1, missing) + ":\\VLR\\AIRCRAFT\\AIRCRAFT.DAT";
   EXPECT_EQ(error_of([&] { console::map_path(path); }), console::err::disk_not_ready);

@@ -13,8 +13,8 @@ trap 'stop_screen; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 # A data base where PARM.OVL puts it by default (C:\VLR\AIRCRAFT\, on the prefix's drive C:), made
-# by the command line.
-rm -rf "$WINEPREFIX/drive_c/VLR" && mkdir -p "$WINEPREFIX/drive_c/VLR"
+# by the command line, which makes both folders.
+rm -rf "$WINEPREFIX/drive_c/VLR"
 "$wine_run" "$program" install --dir 'C:\VLR\AIRCRAFT' > install.out 2>&1 < /dev/null || { cat install.out; exit 1; }
 
 start_screen "$wine_run" "$program"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "console/error.h"
 #include "console/host_io.h"
@@ -19,6 +20,14 @@ std::string host_path_start(std::string_view& rest) {
     return "";
   }
   return !rest.empty() && rest[0] == '/' ? "/" : "";
+}
+
+std::size_t root_length(std::string_view host_path) {
+  return !host_path.empty() && host_path[0] == '/' ? 1 : 0;
+}
+
+std::string absolute_path(const std::string& host_path) {
+  return std::filesystem::absolute(host_path).lexically_normal().string();
 }
 
 char current_drive() {

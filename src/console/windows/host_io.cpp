@@ -23,7 +23,7 @@ namespace {
 
 using windows::errno_of;
 using windows::narrow;
-using windows::wide;
+using windows::wide_path;
 
 int last_errno() {
   return errno_of(GetLastError());
@@ -193,7 +193,7 @@ int stat_handle(HANDLE h, HostStat& out) {
 class WindowsHostIo final : public HostIo {
  public:
   int open(const std::string& path, int flags, unsigned mode) override {
-    const std::optional<std::wstring> name = wide(path);
+    const std::optional<std::wstring> name = wide_path(path);
     if (!name) return -ENOENT;
     DWORD access = 0;
     switch (flags & (O_RDONLY | O_WRONLY | O_RDWR)) {
@@ -332,7 +332,7 @@ class WindowsHostIo final : public HostIo {
     constexpr int most_links = 40;
     end = HostLinkEnd{path, false};
     for (int links = 0;; ++links) {
-      const std::optional<std::wstring> name = wide(end.path);
+      const std::optional<std::wstring> name = wide_path(end.path);
       if (!name) return 0;
       HANDLE h = CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -366,7 +366,7 @@ class WindowsHostIo final : public HostIo {
   // replaces a file that another handle holds open, as rename(2) does, where MoveFileExW is refused.
   // Elsewhere (FAT, wine) MoveFileExW, which needs the old file closed.
   int rename(const std::string& from, const std::string& to) override {
-    const std::optional<std::wstring> a = wide(from), b = wide(to);
+    const std::optional<std::wstring> a = wide_path(from), b = wide_path(to);
     if (!a || !b) return -ENOENT;
     // Written through, as MOVEFILE_WRITE_THROUGH asks: the new name is on the disk when the call returns.
     HANDLE h = CreateFileW(
@@ -400,7 +400,7 @@ class WindowsHostIo final : public HostIo {
   // even while another handle (another copy of the program, a virus scanner) holds the file open.
   // Elsewhere the name stays until the last handle is closed, and no new file can take it meanwhile.
   int unlink(const std::string& path) override {
-    const std::optional<std::wstring> name = wide(path);
+    const std::optional<std::wstring> name = wide_path(path);
     if (!name) return -ENOENT;
     HANDLE h = CreateFileW(name->c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -425,14 +425,14 @@ class WindowsHostIo final : public HostIo {
   }
 
   int mkdir(const std::string& path, unsigned) override {
-    const std::optional<std::wstring> name = wide(path);
+    const std::optional<std::wstring> name = wide_path(path);
     if (!name) return -ENOENT;
     if (!CreateDirectoryW(name->c_str(), nullptr)) return name_errno(*name, GetLastError());
     return 0;
   }
 
   int rmdir(const std::string& path) override {
-    const std::optional<std::wstring> name = wide(path);
+    const std::optional<std::wstring> name = wide_path(path);
     if (!name) return -ENOENT;
     if (!RemoveDirectoryW(name->c_str())) return last_errno();
     return 0;
@@ -444,7 +444,7 @@ class WindowsHostIo final : public HostIo {
     if (st.type != HostFileType::directory) return -ENOTDIR;
     std::string pattern = path;
     if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\') pattern += '\\';
-    const std::optional<std::wstring> name = wide(pattern + "*");
+    const std::optional<std::wstring> name = wide_path(pattern + "*");
     if (!name) return -ENOENT;
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileW(name->c_str(), &found);
@@ -506,7 +506,7 @@ class WindowsHostIo final : public HostIo {
   }
 
   int stat_path(const std::string& path, HostStat& out, DWORD extra) {
-    const std::optional<std::wstring> name = wide(path);
+    const std::optional<std::wstring> name = wide_path(path);
     if (!name) return -ENOENT;
     HANDLE h = CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | extra, nullptr);

@@ -230,7 +230,7 @@ class WindowsConsole final : public TerminalBackend {
   // The launcher: the program runs on this console and this one ends with its exit code, as the
   // program it replaces would.
   int exec_program(const std::string& host_path) override {
-    const std::optional<std::wstring> path = windows::wide(host_path);
+    const std::optional<std::wstring> path = windows::wide_path(host_path);
     if (!path) return ENOENT;
     std::wstring command = L"\"" + *path + L"\"";
     STARTUPINFOW start{};

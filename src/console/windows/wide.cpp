@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/host_io.h"
@@ -17,6 +18,14 @@ std::optional<std::wstring> wide(std::string_view utf8) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(),
                       n);
   return out;
+}
+
+std::optional<std::wstring> wide_path(std::string_view utf8_path) {
+  std::optional<std::wstring> path = wide(utf8_path);
+  const auto separator = [&](std::size_t i) { return (*path)[i] == L'/' || (*path)[i] == L'\\'; };
+  if (path && path->size() >= 4 && separator(0) && separator(1) && (*path)[2] == L'?' && separator(3))
+    std::replace(path->begin(), path->end(), L'/', L'\\');
+  return path;
 }
 
 std::string narrow(std::wstring_view utf16) {
