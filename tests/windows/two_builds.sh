@@ -11,7 +11,7 @@ linux=$1 windows=$2 wine_run=$3
 work=$(mktemp -d)
 # shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
-trap 'stop_screen; rm -rf "$work"' EXIT
+trap 'stop_screen; rm -rf "$work" "$WINEPREFIX/drive_c/TWOBUILDS"' EXIT
 cd "$work" || exit 1
 waiting="waiting for another copy of the program that is writing the data base"
 
@@ -107,11 +107,17 @@ echo "a Linux check and repair waited for a Windows import"
 readers_wait slow_lin lin.csv win
 echo "a Windows check and repair waited for a Linux import"
 
-# The full screen of each build saves a new record while the other's import runs. The aircraft
-# directory is PARM.OVL's default, C:\VLR\AIRCRAFT\: the prefix's drive C: for the Windows build,
-# ./VLR/AIRCRAFT/ under drive C:'s folder for the Linux build, which runs there.
-drive_c=$WINEPREFIX/drive_c
-shared=$drive_c/VLR/AIRCRAFT
+# The full screen of each build saves a new record while the other's import runs, on an aircraft
+# directory of this test's own on the prefix's drive C: (C:\TWOBUILDS\AIRCRAFT\ for the Windows
+# build, its host path for the Linux build), named in each one's PARM.OVL.
+shared=$WINEPREFIX/drive_c/TWOBUILDS/AIRCRAFT
+# parameters AIRCRAFT_DIRECTORY: PARM.OVL's items, with the aircraft directory given.
+parameters() {
+  printf '"C:\\VLR\\","C:\\VLR\\ADV\\","C:\\FLY\\","C:\\VLR\\AIRPORT\\","%s","Wilbur T. Skylander",15,1,"(555) 010-0199"\r\n' "$1"
+}
+mkdir -p linux windows
+parameters "$shared/" > linux/PARM.OVL
+parameters 'C:\TWOBUILDS\AIRCRAFT\' > windows/PARM.OVL
 # add_on_form NUMBER NAME: from the main menu, the new record on the form, ready to be saved.
 add_on_form() {
   main_menu
@@ -139,10 +145,10 @@ saved_and_left() {
   wait_exit
 }
 
-rm -rf "$drive_c/VLR" && mkdir -p "$drive_c/VLR" && fresh "$shared"
-(cd "$drive_c" && rm -f PARM.OVL && start_screen "$linux")
+rm -rf "$WINEPREFIX/drive_c/TWOBUILDS" && mkdir -p "$WINEPREFIX/drive_c/TWOBUILDS" && fresh "$shared"
+(cd linux && start_screen "$linux")
 add_on_form 9000 "LINUX FLYER"
-run w-import win import --dir 'C:\VLR\AIRCRAFT' win.csv &
+run w-import win import --dir 'C:\TWOBUILDS\AIRCRAFT' win.csv &
 wait_journal "$shared"
 saved_and_left
 wait
@@ -154,8 +160,7 @@ lin check --dir "$shared" > check.out 2>&1 || { echo "FAIL: check:"; cat check.o
 echo "the Linux full screen saved while a Windows import ran: both there, check clean"
 
 fresh "$shared"
-rm -f PARM.OVL
-start_screen "$wine_run" "$windows"
+(cd windows && start_screen "$wine_run" "$windows")
 add_on_form 9001 "WINE FLYER"
 run l-import slow_lin import --dir "$shared" lin.csv &
 wait_journal "$shared"
@@ -165,5 +170,5 @@ ran l-import 0 "imported 3000 records"
 lin export --dir "$shared" --output all.csv || exit 1
 grep -q '^9001,WINE FLYER,' all.csv || { echo "FAIL: the Windows form's record is not there"; exit 1; }
 grep -c '^[0-9]*,LINUX ' all.csv | grep -qx 3000 || { echo "FAIL: not every imported row is there"; exit 1; }
-win check --dir 'C:\VLR\AIRCRAFT' > check.out 2>&1 || { echo "FAIL: check:"; cat check.out; exit 1; }
+win check --dir 'C:\TWOBUILDS\AIRCRAFT' > check.out 2>&1 || { echo "FAIL: check:"; cat check.out; exit 1; }
 echo "the Windows full screen saved while a Linux import ran: both there, check clean"
