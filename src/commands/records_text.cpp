@@ -233,8 +233,8 @@ class RowChecker {
   void refuse_rows_left_over() {
     const long left_over = rows_ - free_numbers_;
     const auto first = static_cast<std::size_t>(rows_without_number_ - left_over);
-    const std::string what = "number: no free record number is left for this record (" + std::to_string(rows_) +
-                             " records to add, " + std::to_string(free_numbers_) +
+    const std::string what = "number: no free record number is left for this record (" +
+                             std::to_string(rows_) + " records to add, " + std::to_string(free_numbers_) +
                              (free_numbers_ == 1 ? " number" : " numbers") + " free)";
     std::vector<Refusal>& listed = out_.refusals;
     if (listed.size() == listed_refusals && !comes_before({without_number_[first], what}, listed.back())) {
@@ -303,7 +303,7 @@ class RowChecker {
   long rows_ = 0;  // rows that need a free number
   long rows_without_number_ = 0;
   std::vector<TextPosition> without_number_;  // where those rows start, the first of them
-  std::map<int, long> given_;  // number -> line
+  std::map<int, long> given_;                 // number -> line
   // The row being read.
   TextPosition row_at_;
   store::NumberedRecord record_;

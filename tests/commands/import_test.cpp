@@ -111,13 +111,15 @@ TEST_F(ImportTest, AnInputOfAnyLengthIsReadInBoundedMemory) {
     // The rows past the 9,998th, from line 10000 on: the first 100 named, the rest counted.
     const std::vector<std::string> lines = lines_of(r.err);
     ASSERT_EQ(lines.size(), 102u) << r.err.substr(0, 1000);
-    const std::string what = ": number: no free record number is left for this record (" + std::to_string(c.rows) +
-                             " records to add, 9998 numbers free)";
+    const std::string what = ": number: no free record number is left for this record (" +
+                             std::to_string(c.rows) + " records to add, 9998 numbers free)";
     EXPECT_EQ(lines[0], "velair-aircraft: big.csv:10000" + c.column + what);
     EXPECT_EQ(lines[99], "velair-aircraft: big.csv:10099" + c.column + what);
     const long left_over = c.rows - 9998;
-    EXPECT_EQ(lines[100], "velair-aircraft: big.csv: ... and " + std::to_string(left_over - 100) + " more problems");
-    EXPECT_EQ(lines[101], "velair-aircraft: big.csv: nothing imported (" + std::to_string(left_over) + " problems)");
+    EXPECT_EQ(lines[100],
+              "velair-aircraft: big.csv: ... and " + std::to_string(left_over - 100) + " more problems");
+    EXPECT_EQ(lines[101],
+              "velair-aircraft: big.csv: nothing imported (" + std::to_string(left_over) + " problems)");
     EXPECT_GT(r.peak_kib, 0) << "the system told nothing of the program's memory";
     EXPECT_LE(r.peak_kib, bound_kib) << "for " << text.size() << " bytes of input";
   }

@@ -123,16 +123,18 @@ TEST(ReadImport, MoreRecordsThanFreeNumbersRefusesTheRowsWithoutANumberLeftOver)
   const auto two_free = [](int n) { return n != 7 && n != 8; };
   EXPECT_EQ(
       refusals(commands::read_import("aircraft,number\r\na,\r\nb,8\r\nc,\r\nd,\r\n", Format::csv, two_free)),
-      (std::vector<std::string>{"4:0 number: no free record number is left for this record (4 records to add, 2 "
-                                "numbers free)",
-                                "5:0 number: no free record number is left for this record (4 records to add, 2 "
-                                "numbers free)"}));
+      (std::vector<std::string>{
+          "4:0 number: no free record number is left for this record (4 records to add, 2 "
+          "numbers free)",
+          "5:0 number: no free record number is left for this record (4 records to add, 2 "
+          "numbers free)"}));
   // Every number but one given after a row without one: that row is the one left over, not the last.
   std::string csv = "number,aircraft\r\n,first\r\n";
   for (int n = 2; n <= 9999; ++n) csv += std::to_string(n) + ",plane\r\n";
-  EXPECT_EQ(refusals(commands::read_import(csv, Format::csv, none_in_use)),
-            (std::vector<std::string>{"2:0 number: no free record number is left for this record (9999 records "
-                                      "to add, 9998 numbers free)"}));
+  EXPECT_EQ(
+      refusals(commands::read_import(csv, Format::csv, none_in_use)),
+      (std::vector<std::string>{"2:0 number: no free record number is left for this record (9999 records "
+                                "to add, 9998 numbers free)"}));
   // Rows whose numbers are refused need no other: each says only that.
   const auto full = [](int) { return true; };
   EXPECT_EQ(refusals(commands::read_import("number,aircraft\r\n7,a\r\n8,b\r\n", Format::csv, full)),
@@ -149,9 +151,11 @@ TEST(ReadImport, NamesAScreenfulOfTheRowsLeftOverAndCountsTheRest) {
   const auto rows = commands::read_import(csv, Format::csv, none_in_use);
   const std::vector<std::string> listed = refusals(rows);
   ASSERT_EQ(listed.size(), commands::listed_refusals);
-  const std::string what = " number: no free record number is left for this record (10101 records to add, 9998 "
-                           "numbers free)";
-  for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i], std::to_string(9999 + i) + ":0" + what);
+  const std::string what =
+      " number: no free record number is left for this record (10101 records to add, 9998 "
+      "numbers free)";
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    EXPECT_EQ(listed[i], std::to_string(9999 + i) + ":0" + what);
   EXPECT_EQ(rows.problems(), 103);
 
   // However long the input, it keeps no more records than the data base has free numbers, and lists
@@ -163,9 +167,10 @@ TEST(ReadImport, NamesAScreenfulOfTheRowsLeftOverAndCountsTheRest) {
   EXPECT_EQ(many.refusals.size(), commands::listed_refusals);
   EXPECT_EQ(many.problems(), 150 + 2002);
   EXPECT_EQ(refusals(many)[98], "100:7 year: 5 characters, the field holds 4");
-  EXPECT_EQ(refusals(many).back(),
-            "10000:0 number: no free record number is left for this record (12000 records to add, 9998 numbers "
-            "free)");
+  EXPECT_EQ(
+      refusals(many).back(),
+      "10000:0 number: no free record number is left for this record (12000 records to add, 9998 numbers "
+      "free)");
 }
 
 TEST(ReadImport, ReadsRecordNumbersAlikeWhateverTheirLeadingZeros) {
