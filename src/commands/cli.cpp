@@ -339,8 +339,7 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
     if (args.size() == 1) return full_screen(std::nullopt);
   }
   // Where the system's programs take "/?" for help, it is --help, up to a "--".
-  const bool slash_question = console::system::slash_question_is_help();
-  if (slash_question)
+  if (console::system::slash_question_is_help())
     for (std::size_t i = options_ended ? 2 : 1; i < args.size() && args[i] != "--"; ++i)
       if (args[i] == "/?") args[i] = "--help";
 
@@ -350,8 +349,7 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
       program_name};
   app.formatter(std::make_shared<HelpFormatter>());
   app.get_formatter()->label("Positionals", "Arguments");
-  app.set_help_flag("-h,--help",
-                    slash_question ? "Print this help and exit (/? too)" : "Print this help and exit");
+  app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(program_name) + " " + VELAIR_VERSION);
   app.require_subcommand(0, 1);
   std::optional<std::string> printer;

@@ -184,14 +184,10 @@ TEST_F(ProgramTest, HelpFitsEightyColumnsAndNamesItsValues) {
   }
 }
 
-// "/?" asks for help where the system's own programs take it so (Windows), alone or after the
-// command, up to a "--"; elsewhere it is an argument like any other.
+// "/?" asks for help where the system's own programs take it so (Windows), anywhere before a "--";
+// elsewhere, and after a "--", it is an argument like any other.
 TEST_F(ProgramTest, SlashQuestionIsHelpWhereTheSystemTakesItSo) {
   const bool is_help = console::system::slash_question_is_help();
-  const ProgramRun help = run({"--help"});
-  EXPECT_EQ(help.out.find("-h,--help           Print this help and exit (/? too)\n") != std::string::npos,
-            is_help)
-      << help.out;
   const std::vector<std::string> calls[] = {{"/?"}, {"import", "/?"}, {"report", "--by", "engines", "/?"}};
   for (const std::vector<std::string>& args : calls) {
     SCOPED_TRACE(testing::PrintToString(args));
