@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cerrno>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "commands/commands.h"
 #include "commands/messages.h"
@@ -12,6 +15,7 @@
 #include "console/host_files.h"
 #include "console/host_io.h"
 #include "console/printer_choice.h"
+#include "console/system.h"
 
 namespace commands {
 
@@ -29,6 +33,7 @@ struct Options {
   bool empty = false;
   std::string by = "name";
   std::optional<std::string> text;
+  std::vector<std::string> operands_left;  // arguments past a command's own, each a usage error
 };
 
 struct Command {
@@ -45,9 +50,35 @@ CLI::Validator named(const std::string& what) {
       [what](std::string& s) { return s.empty() ? "empty " + what + " name" : std::string(); }, "", "");
 }
 
+// The value of an option is the argument after it, whatever it starts with; "--" there is the end of
+// the options written one place too early, never a name.
+CLI::Option* add_name_option(CLI::App& app, const std::string& option, std::string& value,
+                             const std::string& placeholder, const std::string& what,
+                             const std::string& description) {
+  const std::string misplaced_end = "\"--\" is no " + what + " name (a " + placeholder +
+                                    " that starts with - goes right after " + option + ")";
+  return app.add_option(option, value, description)
+      ->type_name(placeholder)
+      ->check(CLI::Validator(
+          [misplaced_end](std::string& s) { return s == "--" ? misplaced_end : std::string(); }, "", ""))
+      ->check(named(what));
+}
+
+// An option that takes one of `values`, its placeholder naming them: --by name|manufacturer|engines.
+void add_choice(CLI::App& app, const std::string& name, std::string& value,
+                const std::vector<std::string>& values, const std::string& description) {
+  std::string shown;
+  for (const std::string& v : values) shown += (shown.empty() ? "" : "|") + v;
+  app.add_option(name, value, description)->check(CLI::IsMember(values).description(""))->type_name(shown);
+}
+
+void add_output(CLI::App& app, Options& o, const std::string& description) {
+  add_name_option(app, "--output", o.output, "FILE", "file", description);
+}
+
 void add_format(CLI::App& app, Options& o) {
-  app.add_option("--format", o.format, "csv or json (default: json for a FILE named *.json, else csv)")
-      ->check(CLI::IsMember({"csv", "json"}));
+  add_choice(app, "--format", o.format, {"csv", "json"},
+             "The format (default: json for a FILE named *.json, else csv)");
 }
 
 // --format when given, else the extension of the file: .json (any case) is JSON, anything else -
@@ -65,12 +96,9 @@ const Command command_table[] = {
     {"export", "Write every record, in number order, as CSV or JSON",
      [](CLI::App& app, Options& o) {
        add_format(app, o);
-       app.add_option(
-              "--output", o.output,
-              "Write to FILE, not standard output (- is standard output); a link is followed, a device, "
-              "FIFO or /dev/fd/N written in place")
-           ->type_name("FILE")
-           ->check(named("file"));
+       add_output(app, o,
+                  "Write to FILE, not standard output (- is standard output); a link is followed, a "
+                  "device, FIFO or /dev/fd/N written in place");
      },
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
        return run_export(dir, format_for(o, o.output), o.output, out, err);
@@ -78,7 +106,9 @@ const Command command_table[] = {
     {"import", "Add the records of a CSV or JSON file; nothing is added when any row is refused",
      [](CLI::App& app, Options& o) {
        add_format(app, o);
-       app.add_option("FILE", o.input, "The file to read; - reads standard input")
+       app.add_option("FILE", o.input,
+                      "The file to read; - reads standard input (after --, as in import -- -x.csv, a name "
+                      "may start with -)")
            ->required()
            ->check(named("file"));
      },
@@ -106,16 +136,19 @@ const Command command_table[] = {
      true},
     {"report", "Write the pages that a listing prints (by name, manufacturer or engines) as UTF-8 text",
      [](CLI::App& app, Options& o) {
-       app.add_option("--by", o.by, "name (the default), manufacturer or engines")
-           ->check(CLI::IsMember({"name", "manufacturer", "engines"}));
+       add_choice(app, "--by", o.by, {"name", "manufacturer", "engines"}, "The listing (default: name)");
        app.add_option("TEXT", o.text, "The manufacturer or the number of engines to search for");
-       app.add_option("--output", o.output, "Write to FILE (replaced whole) instead of standard output")
-           ->type_name("FILE");
+       add_output(app, o, "Write to FILE (replaced whole) instead of standard output");
      },
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
        return run_report(dir, o.by, o.text, o.output, out, err);
      }},
 };
+
+bool is_command(const std::string& word) {
+  return std::any_of(std::begin(command_table), std::end(command_table),
+                     [&](const Command& c) { return c.name == word; });
+}
 
 std::string as_directory(const std::string& host_path) {
   std::string p = console::absolute_host_path(host_path);
@@ -187,15 +220,113 @@ std::optional<std::string> directory_of_parameters(std::ostream& err, bool may_b
   }
 }
 
+// ---- help, in 80 columns ----
+
+constexpr std::size_t help_width = 80;
+constexpr std::size_t help_column = 22;  // where the words on an option or a command start
+
+// The words of text in lines of at most help_width columns from `indent` on, every line but the
+// first indented by that many blanks; a line break of the text is kept.
+std::string wrapped(std::string_view text, std::size_t indent) {
+  const std::size_t room = help_width - indent;
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line;
+    for (std::size_t w = start; w < end;) {
+      const std::size_t blank = std::min(text.find(' ', w), end);
+      const std::string_view word = text.substr(w, blank - w);
+      if (!line.empty() && line.size() + 1 + word.size() > room) {
+        out += line + '\n' + std::string(indent, ' ');
+        line.clear();
+      }
+      if (!word.empty()) line += (line.empty() ? "" : " ") + std::string(word);
+      w = blank + 1;
+    }
+    out += line;
+    if (end == text.size()) return out;
+    out += '\n' + std::string(indent, ' ');
+    start = end + 1;
+  }
+}
+
+// "  NAME   words...", the words from help_column on (on the next line when NAME reaches it).
+std::string help_row(const std::string& name, const std::string& words) {
+  std::string row = "  " + name;
+  row += row.size() + 2 > help_column ? '\n' + std::string(help_column, ' ')
+                                      : std::string(help_column - row.size(), ' ');
+  return row + wrapped(words, help_column) + '\n';
+}
+
+// The argument library's layout, but within help_width columns, and with the values named by their
+// placeholder alone (FILE, csv|json), with no type or "REQUIRED" beside it.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option(const CLI::Option* opt, bool is_positional) const override {
+    return help_row(make_option_name(opt, is_positional) + make_option_opts(opt), opt->get_description());
+  }
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    return opt->get_positional() || opt->get_type_size() == 0 ? std::string() : " " + opt->get_type_name();
+  }
+  std::string make_subcommand(const CLI::App* sub) const override {
+    return help_row(sub->get_name(), sub->get_description());
+  }
+  std::string make_description(const CLI::App* app) const override {
+    return wrapped(app->get_description(), 0) + '\n';
+  }
+  // The groups of options follow each other with no blank line between them but their heading's.
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string help = make_description(app) + make_usage(app, name) + make_positionals(app);
+    for (const std::string& group : app->get_groups()) {
+      const std::vector<const CLI::Option*> in_group = app->get_options(
+          [&](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); });
+      if (!group.empty() && !in_group.empty()) help += make_group(group, false, in_group);
+    }
+    return help + make_subcommands(app, mode) + '\n' + make_footer(app);
+  }
+  // The arguments listed are those of the help: one that takes what is left over has no group.
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    std::string usage = "Usage: " + name;
+    if (!app->get_options([](const CLI::Option* o) { return o->nonpositional(); }).empty())
+      usage += " [OPTIONS]";
+    for (const CLI::Option* o : app->get_options())
+      if (o->get_positional() && !o->get_group().empty()) usage += " " + make_option_usage(o);
+    if (!app->get_subcommands({}).empty()) usage += " [COMMAND]";
+    return usage + '\n';
+  }
+};
+
+constexpr const char* exit_status_text = "Exit status: 0 done, 1 refused or failed, 2 a usage error.";
+
+// What the full-screen program's help says beyond its option: where it prints, and the variables it
+// reads.
+std::string full_screen_footer() {
+  const std::string file(console::printer_file_name);
+  return wrapped("The full-screen program prints to --printer WHERE, else to " +
+                     std::string(console::printer_variable) + ", else to " + file +
+                     " when it exists in the working directory, else to the spooler's default destination "
+                     "(lp's), else to a new " +
+                     file +
+                     ". WHERE: lp (the spooler's default destination), lp:NAME (a named destination), or the "
+                     "path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).",
+                 0) +
+         "\n\nEnvironment:\n" +
+         help_row(std::string(console::printer_variable), "The printer, as --printer WHERE") +
+         help_row("VELAIR_LIST_RATE", "Rows a second that a listing on the screen shows (0: no pacing)");
+}
+
 int usage_error(const CLI::App& app, const CLI::ParseError& e) {
   std::cerr << program_name << ": " << e.what() << "\n\n" << app.help();
   return exit_usage;
 }
 
-// The arguments a command does not know, each told, then its usage.
-int unknown_arguments(const CLI::App& command, const std::vector<std::string>& extras) {
-  for (const std::string& a : extras)
-    report(std::cerr, visible(a), a.size() > 1 && a[0] == '-' ? "unknown option" : "unexpected argument");
+// The arguments a command does not know, each told, then its usage: options it has not, and the
+// arguments past its own (after a "--" every one, whatever it starts with).
+int unknown_arguments(const CLI::App& command, const std::vector<std::string>& options,
+                      const std::vector<std::string>& operands) {
+  for (const std::string& a : options)
+    if (a != "--") report(std::cerr, visible(a), "unknown option");
+  for (const std::string& a : operands) report(std::cerr, visible(a), "unexpected argument");
   std::cerr << '\n' << command.help(program_name);
   return exit_usage;
 }
@@ -213,15 +344,27 @@ std::string directory_problem(std::string dir) {
 }  // namespace
 
 int run_command_line(int argc, char** argv, FullScreen full_screen) {
+  std::vector<std::string> args(argv, argv + argc);
+  // "--" before the command ends the program's options: the command follows, whatever it starts with.
+  const bool options_ended = args.size() > 1 && args[1] == "--";
+  if (options_ended) {
+    args.erase(args.begin() + 1);
+    if (args.size() == 1) return full_screen(std::nullopt);
+  }
+  // Where the system's programs take "/?" for help, it is --help, up to a "--".
+  if (console::system::slash_question_is_help())
+    for (std::size_t i = options_ended ? 2 : 1; i < args.size() && args[i] != "--"; ++i)
+      if (args[i] == "/?") args[i] = "--help";
+
   CLI::App app{
-      "The aircraft directory data base. Without arguments the full-screen program runs in the\n"
+      "The aircraft directory data base. Without arguments the full-screen program runs in the "
       "terminal; the commands below work on the data base without one.",
       program_name};
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.get_formatter()->label("Positionals", "Arguments");
+  app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(program_name) + " " + VELAIR_VERSION);
   app.require_subcommand(0, 1);
-  app.footer(
-      "Exit status: 0 done, 1 refused or failed, 2 a usage error.\n"
-      "See velair-aircraft COMMAND --help for the options of a command.");
   std::optional<std::string> printer;
   app.add_option("--printer", printer, "Run the full-screen program printing to WHERE: lp, lp:NAME or a path")
       ->type_name("WHERE")
@@ -230,39 +373,32 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
             return console::printer_where(where) ? std::string() : "names no printer (lp, lp:NAME or a path)";
           },
           ""));
-  const std::string printer_file(console::printer_file_name);
-  app.footer(
-      app.get_footer() +
-      "\n\nThe full-screen program prints to --printer WHERE, else to VELAIR_PRINTER, else to " +
-      printer_file +
-      "\n"
-      "when it exists in the working directory, else to the spooler's default destination (lp's),\n"
-      "else to a new " +
-      printer_file +
-      ". WHERE: lp (the spooler's default destination), lp:NAME (a named\n"
-      "destination), or the path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).");
   Options options;
   std::vector<std::pair<CLI::App*, const Command*>> subs;
   for (const Command& c : command_table) {
     CLI::App* sub = app.add_subcommand(c.name, c.summary);
-    sub->add_option("--dir", options.dir, "The aircraft directory (default: the one PARM.OVL names)")
-        ->type_name("DIR")
-        ->check(named("directory"));
+    sub->group("Commands");
+    sub->footer(exit_status_text);
+    add_name_option(*sub, "--dir", options.dir, "DIR", "directory",
+                    "The aircraft directory (default: the one PARM.OVL names)");
     c.add_options(*sub, options);
+    // Takes the arguments past the command's own, so that after a "--" they stay the command's:
+    // each is told.
+    sub->add_option("operands", options.operands_left)->group("");
     sub->allow_extras();
     subs.emplace_back(sub, &c);
   }
+  app.footer(std::string(exit_status_text) + "\nSee " + program_name +
+             " COMMAND --help for the options of a command.\n\n" + full_screen_footer());
 
   // A first word that is no command and no option of the program: say so, rather than that a command
   // is missing.
-  if (argc > 1 && argv[1][0] != '-' &&
-      std::none_of(std::begin(command_table), std::end(command_table),
-                   [&](const Command& c) { return std::string_view(c.name) == argv[1]; })) {
-    std::cerr << program_name << ": unknown command \"" << visible(argv[1]) << "\"\n\n" << app.help();
+  if (args.size() > 1 && (options_ended || args[1][0] != '-') && !is_command(args[1])) {
+    std::cerr << program_name << ": unknown command \"" << visible(args[1]) << "\"\n\n" << app.help();
     return exit_usage;
   }
-  if (argc > 1 && argv[1][0] == '-') {
-    const std::string option = std::string(argv[1]).substr(0, std::string_view(argv[1]).find('='));
+  if (args.size() > 1 && args[1][0] == '-') {
+    const std::string option = args[1].substr(0, args[1].find('='));
     if (!app.get_option_no_throw(option)) {
       const bool of_a_command = std::any_of(subs.begin(), subs.end(), [&](const auto& s) {
         return option.size() > 1 && s.first->get_option_no_throw(option) != nullptr;
@@ -274,7 +410,8 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
     }
   }
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // as the library takes them
+    app.parse(reversed);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e, std::cout, std::cerr);
   } catch (const CLI::CallForAllHelp& e) {
@@ -298,7 +435,8 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
   }
   for (auto [sub, command] : subs) {
     if (!sub->parsed()) continue;
-    if (!sub->remaining().empty()) return unknown_arguments(*sub, sub->remaining());
+    if (sub->remaining_size() > 0 || !options.operands_left.empty())
+      return unknown_arguments(*sub, sub->remaining(), options.operands_left);
     const std::optional<std::string> dir = options.dir.empty()
                                                ? directory_of_parameters(std::cerr, command->makes_directory)
                                                : directory_of_option(options.dir, std::cerr);

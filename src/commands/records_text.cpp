@@ -202,34 +202,55 @@ class RowChecker {
     }
     if (number_refused_) return;
     ++rows_;
+    if (record_.number == 0) {
+      // Only the first free numbers + listed_refusals of them can be named as left over.
+      if (without_number_.size() < static_cast<std::size_t>(free_numbers_) + listed_refusals)
+        without_number_.push_back(row_at_);
+      ++rows_without_number_;
+    }
     if (rows_ <= free_numbers_) {
       out_.records.push_back(std::move(record_));
       out_.lines.push_back(row_at_.line);
-    } else if (rows_ == free_numbers_ + 1) {
-      first_without_number_ = row_at_;
     }
   }
 
-  // After every row: more records than free numbers is one problem, at the first record past them.
+  // After every row: with more records than free numbers, each row without a number that none is
+  // left for is a problem.
   void finish() {
-    if (rows_ > free_numbers_) {
-      if (out_.refusals.size() == listed_refusals) {
-        out_.refusals.pop_back();
-        ++out_.unlisted_refusals;
-      }
-      const long after = rows_ - free_numbers_ - 1;
-      refuse(first_without_number_,
-             "number: no free record number is left for this record" +
-                 (after > 0 ? " and the " + std::to_string(after) + " after it" : std::string()) + " (" +
-                 std::to_string(rows_) + " records to add, " + std::to_string(free_numbers_) +
-                 (free_numbers_ == 1 ? " number" : " numbers") + " free)");
-    }
-    std::stable_sort(out_.refusals.begin(), out_.refusals.end(), [](const Refusal& a, const Refusal& b) {
-      return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
-    });
+    if (rows_ > free_numbers_) refuse_rows_left_over();
+    std::stable_sort(out_.refusals.begin(), out_.refusals.end(), comes_before);
   }
 
  private:
+  static bool comes_before(const Refusal& a, const Refusal& b) {
+    return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+  }
+
+  // Every given number is free and given once, so it is the rows without a number that go short:
+  // they take the numbers left in the order of the text, and the last rows_ - free_numbers_ of them
+  // get none. They join the listed problems in the order of the text; the shortage is always told,
+  // the first of them taking the last place of a full list that it comes after.
+  void refuse_rows_left_over() {
+    const long left_over = rows_ - free_numbers_;
+    const auto first = static_cast<std::size_t>(rows_without_number_ - left_over);
+    const std::string what = "number: no free record number is left for this record (" +
+                             std::to_string(rows_) + " records to add, " + std::to_string(free_numbers_) +
+                             (free_numbers_ == 1 ? " number" : " numbers") + " free)";
+    std::vector<Refusal>& listed = out_.refusals;
+    if (listed.size() == listed_refusals && !comes_before({without_number_[first], what}, listed.back())) {
+      listed.pop_back();
+      ++out_.unlisted_refusals;
+    }
+    const std::size_t end = std::min(without_number_.size(), first + listed_refusals);
+    for (std::size_t i = first; i < end; ++i) listed.push_back({without_number_[i], what});
+    out_.unlisted_refusals += left_over - static_cast<long>(end - first);
+    std::stable_sort(listed.begin(), listed.end(), comes_before);
+    if (listed.size() > listed_refusals) {
+      out_.unlisted_refusals += static_cast<long>(listed.size() - listed_refusals);
+      listed.resize(listed_refusals);
+    }
+  }
+
   int refuse_number(TextPosition at, std::string what) {
     number_refused_ = true;
     refuse(at, "number: " + std::move(what));
@@ -280,8 +301,9 @@ class RowChecker {
   const std::function<bool(int)>& in_use_;
   long free_numbers_ = 0;
   long rows_ = 0;  // rows that need a free number
-  TextPosition first_without_number_;
-  std::map<int, long> given_;  // number -> line
+  long rows_without_number_ = 0;
+  std::vector<TextPosition> without_number_;  // where those rows start, the first of them
+  std::map<int, long> given_;                 // number -> line
   // The row being read.
   TextPosition row_at_;
   store::NumberedRecord record_;

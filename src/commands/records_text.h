@@ -50,9 +50,10 @@ inline constexpr std::size_t listed_refusals = 100;
 
 // The records of an import text, checked: every value stored as the form would store it, numbers
 // 2..9999 given at most once and not in use (0 where none is given), no more records than free
-// numbers. The records are complete only when there is no refusal; `lines` holds the line of each.
-// The first listed_refusals problems are kept, in the order of the text, and the rest counted. A row
-// whose fields are all empty (a cleared spreadsheet row) is skipped and counted.
+// numbers (each row without a number that none is left for is refused). The records are complete
+// only when there is no refusal; `lines` holds the line of each. The first listed_refusals problems
+// are kept, in the order of the text, and the rest counted; a shortage of numbers is always among
+// them. A row whose fields are all empty (a cleared spreadsheet row) is skipped and counted.
 struct ImportedRows {
   std::vector<store::NumberedRecord> records;
   std::vector<long> lines;

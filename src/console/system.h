@@ -42,5 +42,7 @@ void prepare_standard_streams();
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 // An environment variable's value in UTF-8; nothing when it is not set.
 std::optional<std::string> environment_variable(const char* name);
+// Whether "/?" on the command line asks for help, as it does of the system's own programs.
+bool slash_question_is_help();
 
 }  // namespace console::system

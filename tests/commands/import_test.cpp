@@ -81,7 +81,7 @@ TEST_F(ImportTest, ListsAScreenfulOfProblemsThenCountsTheRestAndEchoesNoControlB
 }
 
 // The data base takes at most 9,998 records: an input of any length is read through, holding no
-// more than those, and what is past them is one problem.
+// more than those, and each row past them is a problem.
 TEST_F(ImportTest, AnInputOfAnyLengthIsReadInBoundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own memory and time say nothing of the program's";
@@ -90,16 +90,9 @@ TEST_F(ImportTest, AnInputOfAnyLengthIsReadInBoundedMemory) {
   struct Case {
     const char* format;
     int rows;
-    std::string problem;
+    std::string column;  // of a row's place in the messages
   };
-  const Case cases[] = {
-      {"csv", 600000,
-       "velair-aircraft: big.csv:10000: number: no free record number is left for this record and the 590001 "
-       "after it (600000 records to add, 9998 numbers free)"},
-      {"json", 250000,
-       "velair-aircraft: big.csv:10000:1: number: no free record number is left for this record and the "
-       "240001 after it (250000 records to add, 9998 numbers free)"},
-  };
+  const Case cases[] = {{"csv", 600000, ""}, {"json", 250000, ":1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     std::string text = c.format == std::string("csv") ? "aircraft,engines,model,year,user_notes\r\n" : "[";
@@ -115,8 +108,18 @@ TEST_F(ImportTest, AnInputOfAnyLengthIsReadInBoundedMemory) {
     write_file(scratch.path / "big.csv", text);
     const ProgramRun r = run({"import", "--dir", db.string(), "--format", c.format, "big.csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
-                                   c.problem, "velair-aircraft: big.csv: nothing imported (1 problem)"}));
+    // The rows past the 9,998th, from line 10000 on: the first 100 named, the rest counted.
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 102u) << r.err.substr(0, 1000);
+    const std::string what = ": number: no free record number is left for this record (" +
+                             std::to_string(c.rows) + " records to add, 9998 numbers free)";
+    EXPECT_EQ(lines[0], "velair-aircraft: big.csv:10000" + c.column + what);
+    EXPECT_EQ(lines[99], "velair-aircraft: big.csv:10099" + c.column + what);
+    const long left_over = c.rows - 9998;
+    EXPECT_EQ(lines[100],
+              "velair-aircraft: big.csv: ... and " + std::to_string(left_over - 100) + " more problems");
+    EXPECT_EQ(lines[101],
+              "velair-aircraft: big.csv: nothing imported (" + std::to_string(left_over) + " problems)");
     EXPECT_GT(r.peak_kib, 0) << "the system told nothing of the program's memory";
     EXPECT_LE(r.peak_kib, bound_kib) << "for " << text.size() << " bytes of input";
   }

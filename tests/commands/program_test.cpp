@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "console/headless.h"
+#include "console/system.h"
 #include "program_fixture.h"
 #include "store/store.h"
 #include "ui/context.h"
@@ -60,6 +61,152 @@ TEST_F(ProgramTest, AnswersUsageWithTheExitCodesOfUnixTools) {
   const ProgramRun v = run({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_TRUE(std::regex_match(v.out, std::regex("velair-aircraft [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << v.out;
+}
+
+// "--" ends the options, of every command and of the program before it: after it every argument is
+// one of the command's own, whatever it starts with. An option's value is the argument after it.
+TEST_F(ProgramTest, DoubleDashEndsTheOptionsOfEveryCommand) {
+  write_file(scratch.path / "-dash.csv", "aircraft,manufacturer\r\nZ-242,-zlin\r\n");
+  ASSERT_EQ(run({"install", "--empty", "--dir", "db", "--"}).status, 0);
+  const ProgramRun imported = run({"import", "--dir", "db", "--", "-dash.csv"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "imported 1 record\n");
+  const ProgramRun exported = run({"export", "--dir", "db", "--"});
+  EXPECT_NE(exported.out.find("\r\n2,Z-242,"), std::string::npos) << exported.out;
+  const ProgramRun listing = run({"report", "--dir", "db", "--by", "manufacturer", "--", "-zlin"});
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_NE(listing.out.find("MANUFACTURER  -ZLIN"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("Matches Total =  1"), std::string::npos) << listing.out;
+
+  struct Written {
+    std::vector<std::string> args;
+    std::string file, bytes;
+  };
+  const Written written[] = {
+      {{"export", "--dir", "db", "--output", "-x.csv"}, "-x.csv", exported.out},
+      {{"export", "--dir", "db", "--output=-y.csv", "--"}, "-y.csv", exported.out},
+      {{"report", "--dir", "db", "--output", "-r.txt", "--by", "manufacturer", "--", "-zlin"},
+       "-r.txt",
+       listing.out},
+      {{"report", "--output=-s.txt", "--dir", "db", "--by", "manufacturer", "--", "-zlin"},
+       "-s.txt",
+       listing.out},
+  };
+  for (const Written& w : written) {
+    SCOPED_TRACE(testing::PrintToString(w.args));
+    const ProgramRun r = run(w.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(scratch.path / w.file), w.bytes);
+  }
+  const ProgramRun checked = run({"check", "--dir", "db"});
+  const std::vector<std::string> ended[] = {{"check", "--dir", "db", "--"}, {"--", "check", "--dir", "db"}};
+  for (const std::vector<std::string>& args : ended) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, checked.out);
+  }
+
+  // An argument past "--" that the command has no place for is told as one, never as an option.
+  struct Refused {
+    std::vector<std::string> args;
+    std::string err;  // before the usage
+  };
+  const Refused refused[] = {
+      {{"check", "--dir", "db", "--", "--dir", "db"},
+       "velair-aircraft: --dir: unexpected argument\nvelair-aircraft: db: unexpected argument\n"},
+      {{"import", "--dir", "db", "--", "-dash.csv", "--"}, "velair-aircraft: --: unexpected argument\n"},
+      {{"repair", "--", "-x"}, "velair-aircraft: -x: unexpected argument\n"},
+      {{"install", "--dir", "db", "--", "--force"}, "velair-aircraft: --force: unexpected argument\n"},
+      {{"report", "--dir", "db", "--", "-a", "-b"}, "velair-aircraft: -b: unexpected argument\n"},
+      {{"export", "--dir", "db", "-x", "--", "y"},
+       "velair-aircraft: -x: unknown option\nvelair-aircraft: y: unexpected argument\n"},
+      // "--" as an option's value is the end of the options one place too early.
+      {{"export", "--dir", "db", "--output", "--", "-x.csv"},
+       "velair-aircraft: --output: \"--\" is no file name (a FILE that starts with - goes right after "
+       "--output)\n"},
+      {{"check", "--dir", "--", "db"},
+       "velair-aircraft: --dir: \"--\" is no directory name (a DIR that starts with - goes right after "
+       "--dir)\n"},
+      {{"--", "--version"}, "velair-aircraft: unknown command \"--version\"\n"},
+  };
+  const auto before = files_of(db);
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(testing::PrintToString(r.args));
+    const ProgramRun run_ = run(r.args);
+    EXPECT_EQ(run_.status, 2);
+    EXPECT_EQ(run_.out, "");
+    EXPECT_EQ(run_.err.substr(0, r.err.size() + 1), r.err + "\n");
+  }
+  EXPECT_EQ(files_of(db), before);
+}
+
+// Every help fits 80 columns and shows each value by its placeholder alone; the printer and the
+// variables are the full-screen program's, in the program's help only.
+TEST_F(ProgramTest, HelpFitsEightyColumnsAndNamesItsValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> shows;
+  };
+  const Case cases[] = {
+      {{"--help"},
+       {"Usage: velair-aircraft [OPTIONS] [COMMAND]\n", "  --printer WHERE ", "\nCommands:\n  export ",
+        "else to VELAIR_PRINTER, else", "\nEnvironment:\n  VELAIR_PRINTER ", "\n  VELAIR_LIST_RATE "}},
+      {{"export", "--help"}, {"  --dir DIR ", "  --format csv|json ", "  --output FILE "}},
+      {{"import", "--help"},
+       {"Usage: velair-aircraft import [OPTIONS] FILE\n", "\nArguments:\n  FILE ", "  --format csv|json "}},
+      {{"check", "--help"}, {"Usage: velair-aircraft check [OPTIONS]\n", "  --dir DIR "}},
+      {{"repair", "--help"}, {"  --dir DIR "}},
+      {{"install", "--help"}, {"  --force ", "  --empty "}},
+      {{"report", "--help"},
+       {"Usage: velair-aircraft report [OPTIONS] [TEXT]\n", "  TEXT ", "  --by name|manufacturer|engines\n",
+        "  --output FILE "}},
+      {{"report", "--by", "author"}, {"Usage: velair-aircraft report "}},  // the help after a usage error
+  };
+  const auto columns = [](const std::string& line) {
+    return std::count_if(line.begin(), line.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProgramRun r = run(c.args);
+    const std::string help = r.out + r.err;
+    for (const std::string& line : lines_of(help)) EXPECT_LE(columns(line), 80) << line;
+    for (const std::string& shown : c.shows)
+      EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
+    for (const char* placeholder : {"TEXT TEXT", "FILE TEXT", "REQUIRED", ":{", "SUBCOMMAND"})
+      EXPECT_EQ(help.find(placeholder), std::string::npos) << placeholder << "\n" << help;
+    if (c.args[0] != "--help") {
+      EXPECT_EQ(help.find("VELAIR_"), std::string::npos) << help;
+      EXPECT_EQ(help.find("prints to"), std::string::npos) << help;
+    }
+  }
+}
+
+// "/?" asks for help where the system's own programs take it so (Windows), anywhere before a "--";
+// elsewhere, and after a "--", it is an argument like any other.
+TEST_F(ProgramTest, SlashQuestionIsHelpWhereTheSystemTakesItSo) {
+  const bool is_help = console::system::slash_question_is_help();
+  const std::vector<std::string> calls[] = {{"/?"}, {"import", "/?"}, {"report", "--by", "engines", "/?"}};
+  for (const std::vector<std::string>& args : calls) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::vector<std::string> asked = args;
+    std::replace(asked.begin(), asked.end(), std::string("/?"), std::string("--help"));
+    const ProgramRun r = run(args);
+    const ProgramRun h = run(asked);
+    ASSERT_EQ(h.status, 0);
+    if (is_help) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, h.out);
+    } else {
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  const ProgramRun operand = run({"import", "--", "/?"});
+  EXPECT_EQ(operand.status, 1);
+  EXPECT_EQ(operand.out, "");
 }
 
 TEST_F(ProgramTest, FindsTheDirectoryInTheParametersFileWithoutCreatingOne) {

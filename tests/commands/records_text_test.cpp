@@ -117,28 +117,60 @@ TEST(ReadImport, RefusesAHeaderWithUnknownOrRepeatedColumns) {
                                 "1:18 aircraft: the column is named twice"}));
 }
 
-TEST(ReadImport, MoreRecordsThanFreeNumbersIsOneProblemAndARefusedRerunOneARow) {
+// The given numbers are free and given once, so the rows that go short are those without a number:
+// they take the numbers left in the order of the text, and each one past them is a problem.
+TEST(ReadImport, MoreRecordsThanFreeNumbersRefusesTheRowsWithoutANumberLeftOver) {
   const auto two_free = [](int n) { return n != 7 && n != 8; };
   EXPECT_EQ(
       refusals(commands::read_import("aircraft,number\r\na,\r\nb,8\r\nc,\r\nd,\r\n", Format::csv, two_free)),
-      (std::vector<std::string>{"4:0 number: no free record number is left for this record and the 1 "
-                                "after it (4 records to add, 2 numbers free)"}));
+      (std::vector<std::string>{
+          "4:0 number: no free record number is left for this record (4 records to add, 2 "
+          "numbers free)",
+          "5:0 number: no free record number is left for this record (4 records to add, 2 "
+          "numbers free)"}));
+  // Every number but one given after a row without one: that row is the one left over, not the last.
+  std::string csv = "number,aircraft\r\n,first\r\n";
+  for (int n = 2; n <= 9999; ++n) csv += std::to_string(n) + ",plane\r\n";
+  EXPECT_EQ(
+      refusals(commands::read_import(csv, Format::csv, none_in_use)),
+      (std::vector<std::string>{"2:0 number: no free record number is left for this record (9999 records "
+                                "to add, 9998 numbers free)"}));
   // Rows whose numbers are refused need no other: each says only that.
   const auto full = [](int) { return true; };
   EXPECT_EQ(refusals(commands::read_import("number,aircraft\r\n7,a\r\n8,b\r\n", Format::csv, full)),
             (std::vector<std::string>{"2:1 number: record 7 is in use in the data base",
                                       "3:1 number: record 8 is in use in the data base"}));
-  // However long the input, it keeps no more records than the data base has free numbers, and lists
-  // no more than a screenful of problems.
-  std::string csv = "aircraft,year\r\n";
-  for (int i = 0; i < 12000; ++i) csv += "plane," + std::string(i < 150 ? "19700" : "1970") + "\r\n";
+}
+
+TEST(ReadImport, NamesAScreenfulOfTheRowsLeftOverAndCountsTheRest) {
+  // 10100 rows without a number, then one that takes 9999: 9997 numbers for the 10100, the last 103
+  // go short.
+  std::string csv = "number,aircraft\r\n";
+  for (int i = 0; i < 10100; ++i) csv += ",plane\r\n";
+  csv += "9999,last\r\n";
   const auto rows = commands::read_import(csv, Format::csv, none_in_use);
-  EXPECT_EQ(rows.records.size(), 9998u);
-  EXPECT_EQ(rows.refusals.size(), commands::listed_refusals);
-  EXPECT_EQ(rows.problems(), 151);
-  EXPECT_EQ(refusals(rows).back(),
-            "10000:0 number: no free record number is left for this record and the 2001 after it (12000 "
-            "records to add, 9998 numbers free)");
+  const std::vector<std::string> listed = refusals(rows);
+  ASSERT_EQ(listed.size(), commands::listed_refusals);
+  const std::string what =
+      " number: no free record number is left for this record (10101 records to add, 9998 "
+      "numbers free)";
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    EXPECT_EQ(listed[i], std::to_string(9999 + i) + ":0" + what);
+  EXPECT_EQ(rows.problems(), 103);
+
+  // However long the input, it keeps no more records than the data base has free numbers, and lists
+  // no more than a screenful of problems, the shortage among them.
+  csv = "aircraft,year\r\n";
+  for (int i = 0; i < 12000; ++i) csv += "plane," + std::string(i < 150 ? "19700" : "1970") + "\r\n";
+  const auto many = commands::read_import(csv, Format::csv, none_in_use);
+  EXPECT_EQ(many.records.size(), 9998u);
+  EXPECT_EQ(many.refusals.size(), commands::listed_refusals);
+  EXPECT_EQ(many.problems(), 150 + 2002);
+  EXPECT_EQ(refusals(many)[98], "100:7 year: 5 characters, the field holds 4");
+  EXPECT_EQ(
+      refusals(many).back(),
+      "10000:0 number: no free record number is left for this record (12000 records to add, 9998 numbers "
+      "free)");
 }
 
 TEST(ReadImport, ReadsRecordNumbersAlikeWhateverTheirLeadingZeros) {

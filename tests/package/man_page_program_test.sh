@@ -7,11 +7,11 @@ page=$1 program=$2 version=$3
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-# The first column of the lines of one section ("Subcommands:", "Options:") of a CLI11 usage text.
+# The first column of the lines of one section ("Commands:", "Options:") of a usage text.
 section_names() { awk -v s="$1" '$0 == s {on = 1; next} /^[^ ]/ {on = 0} on && /^  [^ ]/ {print $1}'; }
 
 usage=$("$program" --help) || fail "--help exits non-zero"
-commands=$(section_names "Subcommands:" <<<"$usage")
+commands=$(section_names "Commands:" <<<"$usage")
 [ -n "$commands" ] || fail "--help lists no command:"$'\n'"$usage"
 # The page's commands: the tags of the COMMANDS section.
 documented=$(awk '/^\.SH /{on = ($2 == "COMMANDS"); next} on && prev == ".TP" {print $2} {prev = $0}' "$page")

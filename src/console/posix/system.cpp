@@ -70,4 +70,8 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
+bool slash_question_is_help() {
+  return false;
+}
+
 }  // namespace console::system

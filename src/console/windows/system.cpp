@@ -182,4 +182,8 @@ std::optional<std::string> environment_variable(const char* name) {
   return windows::narrow(value);
 }
 
+bool slash_question_is_help() {
+  return true;
+}
+
 }  // namespace console::system
