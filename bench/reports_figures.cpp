@@ -388,6 +388,8 @@ std::string ratio_text(const char* goal, double ratio) {
 }  // namespace
 
 int main() {
+  // The listings run as fast as they go, in tmux too (its sessions take the environment from here).
+  ::setenv("VELAIR_LIST_RATE", "0", 1);
   e2e::TempDir work;
   const fs::path data = fs::path(work.path()) / "VLR" / "AIRCRAFT";
   fs::create_directories(data);

@@ -312,7 +312,7 @@ std::string full_screen_footer() {
                  0) +
          "\n\nEnvironment:\n" +
          help_row(std::string(console::printer_variable), "The printer, as --printer WHERE") +
-         help_row("VELAIR_LIST_RATE", "Rows a second that a listing on the screen shows (0: no pacing)");
+         help_row("VELAIR_LIST_RATE", "Rows a second of a listing on the screen (18.2 if unset; 0: no pacing)");
 }
 
 int usage_error(const CLI::App& app, const CLI::ParseError& e) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -116,6 +118,10 @@ void clear_screen(Console& c) {
   flush(c);
   for (int row = c.scroll_top; row <= c.scroll_bottom; ++row) blank_row(c, row);
   blank_row(c, screen_rows);
+  if (c.scroll_top == 1 && c.scroll_bottom >= screen_rows - 1) {
+    ++c.screen.clears;
+    c.screen.clear_attr = current_attribute(c);
+  }
   c.screen.cursor_row = c.scroll_top;
   c.screen.cursor_col = 1;
   c.wrap_pending = false;
@@ -314,6 +320,17 @@ void wait_seconds(Console& c, int n) {
 void count_pause(Console& c, int n) {
   flush(c);
   if (n > 0) c.backend->idle(c.keys, n * 0.0003);
+}
+
+// ---- the pace of a screen listing ----
+
+double listing_rate(std::optional<std::string_view> value) {
+  if (!value || value->empty()) return default_listing_rate;
+  double rate = 0;
+  const char* end = value->data() + value->size();
+  const auto [at, ec] = std::from_chars(value->data(), end, rate);
+  if (ec != std::errc{} || at != end || !std::isfinite(rate) || rate < 0) return default_listing_rate;
+  return rate;
 }
 
 // ---- programs ----

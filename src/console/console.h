@@ -32,6 +32,11 @@ struct Screen {
   bool cursor_visible = false;
   int cursor_start = 6, cursor_stop = 7;  // scan lines of the cursor shape, 0..31
   int border = 0;
+  // Whole-screen clears so far, and the colours of the last. Everything drawn since a clear was drawn
+  // after it, so a back end that sees the count move may clear its own screen first and then show
+  // what differs from the blanks.
+  unsigned clears = 0;
+  uint8_t clear_attr = 7;
   Cell& at(int row, int col) { return cells[(row - 1) * screen_cols + (col - 1)]; }
   const Cell& at(int row, int col) const { return cells[(row - 1) * screen_cols + (col - 1)]; }
 };
@@ -106,6 +111,9 @@ struct Console {
   // The trap's saved error number and line (0 when none).
   int saved_error_number = 0, saved_error_line = 0;
   int printer_errors_dropped = 0;  // failed printer items dropped by the trap's printer reaction
+  // Rows a second of a listing shown on the screen alone; 0: as fast as it goes (the program sets it
+  // from VELAIR_LIST_RATE, see listing_rate).
+  double listing_rate = 0;
 };
 
 // ---- flushing and waiting (no busy waits: every wait blocks on the input) ----
@@ -170,6 +178,14 @@ std::string today(Console& c);        // "mm-dd-yyyy"
 std::string time_of_day(Console& c);  // "hh:mm:ss"
 void wait_seconds(Console& c, int n);
 void count_pause(Console& c, int n);
+
+// ---- the pace of a screen listing ----
+// The variable that sets it: rows a second, a decimal number; 0 for no pacing.
+inline constexpr std::string_view listing_rate_variable = "VELAIR_LIST_RATE";
+// A row a clock tick, the pace of the PC the reports were made for.
+inline constexpr double default_listing_rate = ticks_per_second;
+// The rate the variable's value gives: the default when it is not set or is no number >= 0.
+double listing_rate(std::optional<std::string_view> value);
 
 // ---- programs ----
 // Ends this program and starts the one at the DOS path; raises 53 or 76 when it cannot be found.

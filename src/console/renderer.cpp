@@ -110,7 +110,12 @@ std::string Renderer::render(const Screen& screen) {
     attr_known_ = false;
     visible_known_ = false;
     shape_known_ = false;
+  } else if (screen.clears != clears_) {
+    set_attr(out, screen.clear_attr);
+    out += "\x1b[2J";
+    shown_.fill(Cell{32, screen.clear_attr});
   }
+  clears_ = screen.clears;
   const bool visible = screen.cursor_visible;
   if (!visible && (!visible_known_ || cursor_visible_)) {
     out += "\x1b[?25l";

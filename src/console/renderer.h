@@ -1,6 +1,10 @@
 #pragma once
 // The cell screen as ANSI/ECMA-48 output: each render sends only the cells that differ from what the
 // terminal was last sent, with the cheapest cursor moves and only the colour parameters that change.
+// A screen that the console cleared whole since the last render begins with the terminal's own clear
+// (ED 2 in the clear's colours), so that the terminal repaints every cell, and then sends what
+// differs from the blanks. The terminal is taken to erase in the current background and attributes,
+// as xterm, the Linux console, tmux and libvterm do.
 // The renderer assumes auto-wrap is off (DECAWM reset), so a glyph in column 80 leaves the cursor
 // there and the bottom-right cell can be written without scrolling; a full repaint resets it itself.
 #include <array>
@@ -41,7 +45,8 @@ class Renderer {
   void set_attr(std::string& out, uint8_t attr);
 
   CursorStyle style_;
-  bool known_ = false;  // shown_ and the terminal state below are valid
+  bool known_ = false;   // shown_ and the terminal state below are valid
+  unsigned clears_ = 0;  // the screen's count of whole-screen clears at the last render
   std::array<Cell, screen_rows * screen_cols> shown_{};
   Pos cursor_;
   // What the terminal was last told; each part valid only while its *_known_ flag is set.

@@ -53,6 +53,37 @@ void check_for_pause(console::Console& c, ReportState& rs) {
   if (ui::pause_listing(c)) rs.stop_requested = 1;
 }
 
+// The rows a listing shows at once: 7..17, the line end after each row in 18 scrolling it up. The
+// first screenful comes at once.
+constexpr int screenful = 11;
+
+// The pace of a listing on the screen alone, so that a person can follow it and stop it: after the
+// first screenful a row every interval, on a schedule, so that the work between two rows does not
+// slow it. With the printer on the printer sets the pace; the program adds no waits.
+struct Pace {
+  double interval = 0;  // seconds from one row to the next; 0: no pacing
+  int rows_shown = 0;
+  double next_due = 0;  // the back end's seconds when the next row may come
+};
+
+Pace listing_pace(const console::Console& c, const ReportState& rs, bool on_screen) {
+  Pace p;
+  if (on_screen && rs.printer_on == 0 && c.listing_rate > 0) p.interval = 1 / c.listing_rate;
+  return p;
+}
+
+// After a row has been shown: waits until the next may come, on the keyboard, so that a key ends
+// the wait at once (the key check after it then pauses the listing at the row shown).
+void row_shown(console::Console& c, Pace& p) {
+  if (p.interval <= 0 || ++p.rows_shown < screenful) return;
+  const double now = c.backend->seconds();
+  // The schedule starts with the last row of the first screenful, and again after a pause or a row
+  // that came late, so that the rows after it do not come at once to catch up.
+  if (p.rows_shown == screenful || now - p.next_due > p.interval) p.next_due = now;
+  p.next_due += p.interval;
+  console::wait_for_key(c, p.next_due - now);
+}
+
 // A letter index may list a number that has no record (or, damaged, one outside the record range):
 // such an entry is left out of every report, neither shown nor counted.
 bool load_listed(store::ActionFiles& files, store::Store& st, int16_t r) {
@@ -191,6 +222,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   // The report is one action: its files stay open from the first letter to the statistics window.
   store::ActionFiles files(ctx);
   SortWork& w = rs.sort_work;
+  Pace pace = listing_pace(c, rs, on_screen);
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
@@ -222,6 +254,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       print_report_row(ctx, st, rs, r);
       if (!on_screen) continue;
       show_row(c, r, st.record);
+      row_shown(c, pace);
       check_for_pause(c, rs);
       if (rs.stop_requested == 1) break;
     }
@@ -236,6 +269,7 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   begin_report(c, rs);
 
   store::ActionFiles files(ctx);
+  Pace pace = listing_pace(c, rs, on_screen);
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
@@ -248,7 +282,7 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       if (rs.stop_requested == 1) break;
       if (!found) continue;
       ++rs.records_searched;
-      match_and_list(ctx, st, rs, r, on_screen);
+      if (match_and_list(ctx, st, rs, r, on_screen)) row_shown(c, pace);
     }
   }
   files.close();
@@ -336,7 +370,7 @@ void print_report(ui::Context& ctx, store::Store& st, ReportState& rs, ReportBy 
   switch_printer_off(ctx, rs);
 }
 
-void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number,
+bool match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number,
                     bool on_screen) {
   const store::AircraftRecord& r = st.record;
   bool match = false;
@@ -347,10 +381,11 @@ void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t
     rs.search_text = rs.search_text.substr(0, 1);
     match = !rs.search_text.empty() && !r.fields[1].empty() && r.fields[1][0] == rs.search_text[0];
   }
-  if (!match) return;
+  if (!match) return false;
   ++rs.records_matched;
   print_report_row(ctx, st, rs, record_number);
   if (on_screen) show_row(ctx.con, record_number, r);
+  return true;
 }
 
 }  // namespace reports

@@ -66,8 +66,9 @@ void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs
 void search_manufacturer(ui::Context& ctx, store::Store& st, ReportState& rs);
 void search_engine_class(ui::Context& ctx, store::Store& st, ReportState& rs);
 void scan_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs);
-// Shows the listed row in the list area unless the report runs without the screen.
-void match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number,
+// Shows the listed row in the list area unless the report runs without the screen. Returns whether
+// the record matched.
+bool match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t record_number,
                     bool on_screen = true);
 void print_report_row(ui::Context& ctx, const store::Store& st, ReportState& rs, int16_t record_number);
 void print_page_header(ui::Context& ctx, ReportState& rs);

@@ -38,6 +38,8 @@ int full_screen(std::optional<std::string_view> printer_option) {
     console::Console con;
     con.backend = terminal.get();
     con.printer = &printer;
+    con.listing_rate = console::listing_rate(
+        console::system::environment_variable(std::string(console::listing_rate_variable).c_str()));
     const shell::Ending ending = shell::start_up(con);
     const bool fatal = ending == shell::Ending::fatal;
     terminal->finish(con.screen, fatal);

@@ -224,6 +224,42 @@ TEST_F(ConsoleTest, ClearScreenBlanksTheWindowAndRow25) {
   flush(c);
   flush(c);
   EXPECT_EQ(b.presents, 3);  // a second flush has nothing new to send
+
+  // Only a clear of the whole screen is counted as one, for the back ends, with its colours.
+  EXPECT_EQ(c.screen.clears, 0u);
+  for (int bottom : {24, 25}) {
+    set_scroll_window(c, 1, bottom);
+    set_colours(c, 16 + 14, 1);
+    clear_screen(c);
+    EXPECT_EQ(row_attrs(c, 1), std::vector<uint8_t>(80, c.screen.clear_attr));
+    EXPECT_EQ(c.screen.clear_attr, 0x9E);
+  }
+  EXPECT_EQ(c.screen.clears, 2u);
+}
+
+TEST(ListingRate, TheVariableGivesRowsASecondOrTheDefault) {
+  const struct {
+    std::optional<std::string_view> value;
+    double rate;
+  } cases[] = {
+      {std::nullopt, default_listing_rate},
+      {"", default_listing_rate},
+      {"0", 0},
+      {"40", 40},
+      {"2.5", 2.5},
+      {"-3", default_listing_rate},
+      {"fast", default_listing_rate},
+      {"12 ", default_listing_rate},
+      {" 12", default_listing_rate},
+      {"inf", default_listing_rate},
+      {"nan", default_listing_rate},
+      {"1e999", default_listing_rate},
+  };
+  EXPECT_NEAR(default_listing_rate, 18.2, 0.01);  // a row a clock tick
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(std::string(tc.value.value_or("(not set)")));
+    EXPECT_EQ(listing_rate(tc.value), tc.rate);
+  }
 }
 
 TEST_F(ConsoleTest, SetCursorKeepsWhatIsLeftOut) {

@@ -255,6 +255,41 @@ TEST(Renderer, SendsOnlyWhatChanged) {
   }
 }
 
+// A screen cleared whole since the last render: the terminal's own clear in the clear's colours
+// first, then only what differs from the blanks; a terminal with stray marks of the earlier screen
+// (a glyph that a font draws past its cell) is blank everywhere after it.
+TEST(Renderer, AWholeScreenClearIsSentAsTheTerminalsClear) {
+  Screen s = blank_screen();
+  for (Cell& c : s.cells) c = Cell{'#', 0x1e};
+  Renderer r;
+  ModelTerminal t;
+  t.feed(r.render(s));
+  t.at(5, 5).glyph = "|";  // a mark the renderer does not know of
+
+  for (Cell& c : s.cells) c = Cell{' ', 0x17};
+  ++s.clears;
+  s.clear_attr = 0x17;
+  s.at(3, 10) = Cell{'M', 0x1f};
+  const std::string out = r.render(s);
+  EXPECT_EQ(out, "\x1b[37m\x1b[2J\x1b[3;10H\x1b[97mM");
+  t.feed(out);
+  expect_shows(t, s);
+
+  // The count moved with nothing of the clear left on the screen (drawn over before the render):
+  // still the clear first, then every cell that is not a blank.
+  for (Cell& c : s.cells) c = Cell{'x', 0x17};
+  ++s.clears;
+  const std::string over = r.render(s);
+  ASSERT_NE(over.find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(over.find("\x1b[2J"), over.find('x'));
+  t.feed(over);
+  expect_shows(t, s);
+
+  // Other changes stay the diff.
+  s.at(20, 20) = Cell{'y', 0x17};
+  EXPECT_EQ(r.render(s), "\x1b[20;20Hy");
+}
+
 TEST(Renderer, CursorVisibilityPositionAndShape) {
   Screen s = blank_screen();
   Renderer r;
@@ -312,6 +347,14 @@ TEST(Renderer, RandomChangesKeepTheTerminalInStep) {
         // Some garbage on the terminal and a forced repaint, as after a resize.
         t.feed("\x1b[3;3HGARBAGE\x1b[0m");
         r.invalidate();
+      } else if (kind == 3) {
+        // A whole-screen clear, then a little drawn on it.
+        s.clear_attr = static_cast<uint8_t>(pick(0, 255));
+        for (Cell& c : s.cells) c = Cell{32, s.clear_attr};
+        ++s.clears;
+        for (int n = pick(0, 6); n > 0; --n)
+          s.at(pick(1, 25), pick(1, 80)) =
+              Cell{static_cast<uint8_t>(pick(33, 126)), static_cast<uint8_t>(pick(0, 255))};
       } else {
         for (int n = pick(1, 6); n > 0; --n) {
           s.at(pick(1, 25), pick(1, 80)) =

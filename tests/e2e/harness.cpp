@@ -112,6 +112,36 @@ std::string keys::f(int n) {
   return seq[n - 1];
 }
 
+CpuTime cpu_time(pid_t pid) {
+  CpuTime t;
+  const std::string dir = "/proc/" + std::to_string(pid);
+  if (auto stat = read_file(dir + "/stat")) {
+    // Fields after the ")" that ends the command name: state is field 3, utime 14, stime 15.
+    std::size_t pos = stat->rfind(')');
+    std::vector<std::string> fields;
+    std::string cur;
+    for (std::size_t i = pos == std::string::npos ? stat->size() : pos + 2; i < stat->size(); ++i) {
+      if ((*stat)[i] == ' ') {
+        fields.push_back(cur);
+        cur.clear();
+      } else {
+        cur += (*stat)[i];
+      }
+    }
+    if (fields.size() > 12) {
+      const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+      t.stat_seconds = (std::stod(fields[11]) + std::stod(fields[12])) / hz;
+    }
+  }
+  if (auto sched = read_file(dir + "/schedstat")) {
+    try {
+      t.sched_seconds = std::stod(*sched) / 1e9;
+    } catch (const std::exception&) {
+    }
+  }
+  return t;
+}
+
 // ---- the terminal ----
 
 Terminal::Terminal(const Options& o) : rows_(o.rows), cols_(o.cols) {
@@ -138,9 +168,14 @@ Terminal::Terminal(const Options& o) : rows_(o.rows), cols_(o.cols) {
     // The program never reaches the machine's own spooler: a test that wants one names its own.
     ::setenv("CUPS_SERVER", "/nonexistent/velair-tests-have-no-spooler", 1);
     for (const char* v : {"LPDEST", "PRINTER", "VELAIR_PRINTER"}) ::unsetenv(v);
+    // Tests wait for a listing's end, not at a pace a person reads; the tests of the pace set it.
+    ::setenv("VELAIR_LIST_RATE", "0", 1);
     for (const std::string& e : o.env) {
       const auto eq = e.find('=');
-      if (eq != std::string::npos) ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      if (eq == std::string::npos)
+        ::unsetenv(e.c_str());
+      else
+        ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
     std::vector<char*> arguments{const_cast<char*>(o.program.c_str())};
     for (const std::string& a : o.args) arguments.push_back(const_cast<char*>(a.c_str()));

@@ -54,8 +54,10 @@ std::string f(int n);  // F1..F12
 }  // namespace keys
 
 struct Options {
-  std::string cwd = ".";                 // working directory of the program
-  std::vector<std::string> env;          // "NAME=value" added to (or replacing in) the environment
+  std::string cwd = ".";  // working directory of the program
+  // "NAME=value" added to (or replacing in) the environment, "NAME" taken out of it. The program's
+  // listings run unpaced (VELAIR_LIST_RATE=0) unless this says otherwise.
+  std::vector<std::string> env;
   std::string program = VELAIR_PROGRAM;  // the built program
   std::vector<std::string> args;         // its arguments
   int rows = 25, cols = 80;
@@ -75,6 +77,14 @@ struct CellInfo {
   int fg = -1, bg = -1;
   bool blink = false;
 };
+
+// CPU seconds of a process: utime + stime from /proc/<pid>/stat (clock ticks), and the scheduler's
+// nanosecond figure from /proc/<pid>/schedstat where the kernel keeps it; -1 where not known.
+struct CpuTime {
+  double stat_seconds = -1;
+  double sched_seconds = -1;
+};
+CpuTime cpu_time(pid_t pid);
 
 class Terminal {
  public:

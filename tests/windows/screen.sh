@@ -4,6 +4,7 @@
 # must show, with a deadline, printing the screen when it does not come. The script sets $work (a
 # folder of its own) first and calls stop_screen on its way out.
 export LC_ALL=C.UTF-8  # the screen's columns counted in characters
+export VELAIR_LIST_RATE=0  # listings as fast as they go: the steps wait for their ends
 tmux_socket=velair-screen-$$
 
 # start_screen COMMAND [ARGUMENTS]: the command in a new window (the one before ended); its exit

@@ -181,6 +181,15 @@ class WindowsConsole final : public TerminalBackend {
     last_ = screen;
     have_screen_ = true;
     if (small_) return;
+    // A screen the console cleared whole is cleared in the buffer first, with the console's own
+    // fill, so that the window (or the terminal a pseudo console draws on) repaints every cell.
+    if (screen.clears != clears_) {
+      const DWORD count = screen_rows * screen_cols;
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(saved.screen, L' ', count, COORD{0, 0}, &done);
+      FillConsoleOutputAttribute(saved.screen, screen.clear_attr, count, COORD{0, 0}, &done);
+      clears_ = screen.clears;
+    }
     const std::array<wchar_t, 256>& g = glyphs();
     std::vector<CHAR_INFO> cells(screen.cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -340,6 +349,7 @@ class WindowsConsole final : public TerminalBackend {
 
   std::chrono::steady_clock::time_point start_;
   Screen last_;
+  unsigned clears_ = 0;  // the screen's count of whole-screen clears when it was last shown
   bool have_screen_ = false;
   bool small_ = false;
   bool checked_ = false;
