@@ -14,6 +14,7 @@
 #include "console/files.h"
 #include "console/host_files.h"
 #include "console/host_io.h"
+#include "console/console.h"
 #include "console/printer_choice.h"
 #include "console/system.h"
 
@@ -312,7 +313,7 @@ std::string full_screen_footer() {
                  0) +
          "\n\nEnvironment:\n" +
          help_row(std::string(console::printer_variable), "The printer, as --printer WHERE") +
-         help_row("VELAIR_LIST_RATE", "Rows a second of a listing on the screen (18.2 if unset; 0: no pacing)");
+         help_row(std::string(console::listing_rate_variable), "Rows a second of a listing on the screen (18.2 if unset; 0: no pacing)");
 }
 
 int usage_error(const CLI::App& app, const CLI::ParseError& e) {
