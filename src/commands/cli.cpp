@@ -11,10 +11,10 @@
 
 #include "commands/commands.h"
 #include "commands/messages.h"
+#include "console/console.h"
 #include "console/files.h"
 #include "console/host_files.h"
 #include "console/host_io.h"
-#include "console/console.h"
 #include "console/printer_choice.h"
 #include "console/system.h"
 
