@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/harness.cpp"  // the pseudo-terminal and emulator of the end-to-end tests
+#include "goal.h"
 
 namespace bench {
 
