@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/harness.cpp"  // the pseudo-terminal and emulator of the end-to-end tests
+#include "goal.h"
 
 namespace bench {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/host_files.h"
+#include "goal.h"
 #include "store/check.h"
 
 namespace fs = std::filesystem;
@@ -103,7 +104,8 @@ int main() {
                  read, bytes);
     return 1;
   }
-  std::printf("%-66s median %8.2f ms  (goal <= 100 ms)\n", "check of 9998 records", check);
+  std::printf("%-66s median %8.2f ms  %s\n", "check of 9998 records", check,
+              bench::goal("<= 100 ms", check <= 100).c_str());
   const std::string what = "one plain read of the same " + std::to_string(files.size()) + " files, " +
                            std::to_string(bytes) + " bytes";
   std::printf("%-66s median %8.2f ms\n", what.c_str(), plain);

@@ -18,6 +18,7 @@
 #include "commands/commands.h"
 #include "console/headless.h"
 #include "console/host_files.h"
+#include "goal.h"
 #include "store/batch.h"
 #include "ui/context.h"
 
@@ -134,8 +135,10 @@ int main() {
     const std::string e =
         std::string("export of 9998 records, ") + format + " (" + std::to_string(text.size()) + " bytes)";
     const std::string i = std::string("import of 9998 rows into an empty data base, ") + format;
-    std::printf("%-66s median %8.2f ms  (goal <= 100 ms)\n", e.c_str(), exported);
-    std::printf("%-66s median %8.2f ms  (goal <= 1000 ms)\n", i.c_str(), imported);
+    std::printf("%-66s median %8.2f ms  %s\n", e.c_str(), exported,
+                bench::goal("<= 100 ms", exported <= 100).c_str());
+    std::printf("%-66s median %8.2f ms  %s\n", i.c_str(), imported,
+                bench::goal("<= 1000 ms", imported <= 1000).c_str());
   }
   const std::string what = "one plain read of the same " + std::to_string(names.size()) + " files, " +
                            std::to_string(bytes) + " bytes";

@@ -54,7 +54,7 @@ void waiting_cpu_and_stop_repaint() {
   const double stat_pct = 100.0 * (after.stat_seconds - before.stat_seconds) / wall;
   std::printf("CPU while waiting for a key at the main menu, %.1f s:\n", wall);
   std::printf("  utime+stime (/proc/pid/stat): %.3f %% of one core   (goal <= 0.5 %%: %s)\n", stat_pct,
-              stat_pct <= 0.5 ? "met" : "NOT MET");
+              bench::verdict(stat_pct <= 0.5));
   if (before.sched_seconds >= 0 && after.sched_seconds >= 0)
     std::printf("  scheduler run time (/proc/pid/schedstat): %.4f %% of one core\n",
                 100.0 * (after.sched_seconds - before.sched_seconds) / wall);
@@ -158,7 +158,7 @@ void renderer_figures() {
     worst_one = std::max(worst_one, n);
     std::printf("  %-56s %3zu\n", c.what, n);
   }
-  std::printf("  largest: %zu bytes (goal %s)\n", worst_one, worst_one <= 32 ? "met" : "NOT MET");
+  std::printf("  largest: %zu bytes (goal %s)\n", worst_one, bench::verdict(worst_one <= 32));
   std::printf("Renderer bytes to repaint the whole screen:\n");
   std::printf("  blank screen                                             %5zu\n", repaint_bytes(blank));
   std::printf("  the main menu                                            %5zu\n", repaint_bytes(menu));

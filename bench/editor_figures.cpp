@@ -148,14 +148,16 @@ int main() {
   const std::size_t first = typed_bytes({}, 'P');
   const std::size_t middle =
       typed_bytes({console::scan::right, console::scan::right, console::scan::right}, 'X');
-  std::printf("%-62s %5zu bytes  goal <= 24\n", "one character typed over a field's cell", middle);
+  std::printf("%-62s %5zu bytes  %s\n", "one character typed over a field's cell", middle,
+              bench::goal("<= 24", middle <= 24).c_str());
   std::printf("%-62s %5zu bytes  (the rest of the field is blanked)\n",
               "first character typed into a 20-cell field", first);
 
   std::vector<double> times = key_to_screen(300);
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2], p90 = times[times.size() * 9 / 10];
-  std::printf("%-62s median %6.2f ms  p90 %6.2f ms  max %6.2f ms  goal median < 5 ms\n",
-              "key to screen, one typed character (pseudo-terminal)", median, p90, times.back());
+  std::printf("%-62s median %6.2f ms  p90 %6.2f ms  max %6.2f ms  %s\n",
+              "key to screen, one typed character (pseudo-terminal)", median, p90, times.back(),
+              bench::goal("median < 5 ms", median < 5).c_str());
   return 0;
 }

@@ -57,7 +57,7 @@ int main() {
   const double pct = 100.0 * used / wall;
   std::printf(
       "CPU while the main menu waits %.1f s with its clock: %.3f %% of one core  goal <= 0.5 %%: %s\n", wall,
-      pct, pct <= 0.5 ? "met" : "NOT MET");
+      pct, bench::verdict(pct <= 0.5));
   if (run_before >= 0 && run_after >= 0)
     std::printf("  scheduler run time: %.4f %% of one core\n", 100.0 * (run_after - run_before) / wall);
   std::printf("  clock changes seen meanwhile: %d\n", clock_changes);
@@ -84,7 +84,7 @@ int main() {
   std::printf(
       "key to screen on the main menu (cursor down, %zu keys): median %.2f ms  p90 %.2f ms  max %.2f ms"
       "  goal median < 10 ms: %s\n",
-      times.size(), median, times[times.size() * 9 / 10], times.back(), median < 10 ? "met" : "NOT MET");
+      times.size(), median, times[times.size() * 9 / 10], times.back(), bench::verdict(median < 10));
 
   t.send("6");
   if (!t.wait_exit()) fail("no exit", t);

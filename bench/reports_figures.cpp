@@ -379,9 +379,9 @@ long count_data_file_opens(const std::string& dir) {
   return opens;
 }
 
-std::string ratio_text(const char* goal, double ratio) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%.2f x cat%s", ratio, goal);
+std::string ratio_text(double ratio) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f x cat", ratio);
   return text;
 }
 
@@ -407,7 +407,9 @@ int main() {
     listing_ms.push_back(headless_report(1));
   }
   fs::current_path(started_in);
-  print("manufacturer search, 9,998 records, headless", summary(search_ms), "goal <= 20 ms");
+  const Figure search = summary(search_ms);
+  print("manufacturer search, 9,998 records, headless", search,
+        bench::goal("<= 20 ms", search.median_ms <= 20));
   print("alphabetical listing, 9,998 records, headless", summary(listing_ms), "");
 
   std::string text;
@@ -427,10 +429,11 @@ int main() {
     const ListingRun listing = time_listing(*t, runs, tmux.pane_pid("velair"));
     t->send(e2e::keys::escape);
     print("cat of the 9,998 rows in tmux", cat, std::to_string(text.size()) + " bytes");
+    const double ratio = listing.to_window.median_ms / cat.median_ms;
     print("listing in tmux, F1 to the statistics window", listing.to_window,
-          ratio_text(" (goal <= 0.5)", listing.to_window.median_ms / cat.median_ms));
+          ratio_text(ratio) + " " + bench::goal("<= 0.5", ratio <= 0.5));
     print("  on to \"Any Key to Continue\" (the window grows in steps)", listing.to_any_key,
-          ratio_text("", listing.to_any_key.median_ms / cat.median_ms));
+          ratio_text(listing.to_any_key.median_ms / cat.median_ms));
   } else {
     std::printf("tmux not found: the figures through tmux are left out\n");
   }
@@ -461,9 +464,9 @@ int main() {
 
   print("cat of the 9,998 rows through a pseudo-terminal", cat, std::to_string(text.size()) + " bytes");
   print("listing through a pseudo-terminal, F1 to the statistics window", listing.to_window,
-        ratio_text("", listing.to_window.median_ms / cat.median_ms));
+        ratio_text(listing.to_window.median_ms / cat.median_ms));
   print("  on to \"Any Key to Continue\"", listing.to_any_key,
-        ratio_text("", listing.to_any_key.median_ms / cat.median_ms));
+        ratio_text(listing.to_any_key.median_ms / cat.median_ms));
   std::printf(
       "  the listing sent %zu bytes to the terminal and took %.1f ms of the program's CPU; the "
       "headless listing alone took %.1f ms\n",
@@ -475,7 +478,7 @@ int main() {
   if (opens < 0)
     std::printf("strace not found: the opens of data files are not counted\n");
   else
-    std::printf("opens of data files in a session running the alphabetical listing once: %ld  (goal <= 60)\n",
-                opens);
+    std::printf("opens of data files in a session running the alphabetical listing once: %ld  %s\n", opens,
+                bench::goal("<= 60", opens <= 60).c_str());
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/headless.h"
+#include "goal.h"
 #include "store/store.h"
 #include "ui/context.h"
 
@@ -75,8 +76,8 @@ Figure time_runs(int runs, const std::function<void()>& prepare, const std::func
   return {ms[ms.size() / 2], ms.front()};
 }
 
-void print(const char* what, Figure f, const char* goal) {
-  std::printf("%-70s median %8.2f ms  min %8.2f ms  %s\n", what, f.median_ms, f.min_ms, goal);
+void print(const char* what, Figure f, const std::string& goal) {
+  std::printf("%-70s median %8.2f ms  min %8.2f ms  %s\n", what, f.median_ms, f.min_ms, goal.c_str());
 }
 
 }  // namespace
@@ -91,15 +92,22 @@ int main() {
     ui::Context ctx{hc.con, {}, {}, {}};
     ctx.params.aircraft_path = dir + "/";
     store::Store st;
-    int matched = -1;
-    const Figure scan = time_runs(
-        runs, [] {}, [&] { matched = store::find_record(ctx, st, "BX", 17, 8).record_number; });
-    print("name lookup, 9998 records under one letter, no match", scan, "(goal <= 15 ms)");
-    const Figure listed = time_runs(
-        runs, [&] { st.match_list_showing = false; },
-        [&] { matched = store::find_record(ctx, st, "BONANZA", 17, 8).record_number; });
+    // Each lookup's result is looked at after every run: no record taken, and a match list only
+    // where every record matches.
+    const auto lookup = [&](const char* answer, bool listed) {
+      const store::LookupResult r = store::find_record(ctx, st, answer, 17, 8);
+      if (r.record_number != 0 || r.refused || st.match_list_showing != listed) {
+        std::fprintf(stderr, "lookup of %s: record %d, refused %d, match list %d\n", answer, r.record_number,
+                     r.refused, st.match_list_showing);
+        std::exit(1);
+      }
+    };
+    const auto unlisted = [&] { st.match_list_showing = false; };
+    const Figure scan = time_runs(runs, unlisted, [&] { lookup("BX", false); });
+    print("name lookup, 9998 records under one letter, no match", scan,
+          bench::goal("<= 15 ms", scan.median_ms <= 15));
+    const Figure listed = time_runs(runs, unlisted, [&] { lookup("BONANZA", true); });
     print("name lookup, 9998 records under one letter, all listed on the screen", listed, "");
-    if (matched != 0) std::printf("unexpected lookup result %d\n", matched);
     fs::remove_all(dir);
   }
 
@@ -124,7 +132,8 @@ int main() {
           hc.backend.key('Y');
         },
         [&] { store::install_data_base(ctx, st); });
-    print("installation of a new data base, flushed", install, "(goal < 100 ms)");
+    print("installation of a new data base, flushed", install,
+          bench::goal("< 100 ms", install.median_ms < 100));
 
     std::uintmax_t total = 0;
     for (const auto& e : fs::directory_iterator(target)) total += fs::file_size(e.path());

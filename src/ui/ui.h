@@ -13,7 +13,8 @@ namespace ui {
 
 // ---- windows and frames ----
 uint8_t text_attribute(int foreground, int background);
-// The inside rectangle top..bottom x left..right; the border is drawn one cell outside it.
+// The inside rectangle top..bottom x left..right; the border is drawn one cell outside it. An inside
+// without a row or a column draws nothing.
 // grow -1 animates; shadow 0 none, -1 black, else the shadow attribute; title_colour -1 = border colours.
 void draw_window(console::Console& c, int top, int left, int bottom, int right, int style, int foreground,
                  int background, int grow, int shadow, int title_colour, std::string_view title, int page = 0,

@@ -111,6 +111,9 @@ void draw_window(console::Console& c, int top, int left, int bottom, int right, 
                  int background, int grow, int shadow, int title_colour, std::string_view title, int page,
                  int no_retrace_wait) {
   console::set_cursor(c, 0);
+  // An inside without a row or a column (bottom above top, right left of left) is no window; no
+  // screen asks for one. It draws nothing rather than a border of stray corners.
+  if (bottom < top || right < left) return;
   if (style == 0) style = 5;
   const Style st = style_chars(style);
   const Extent full{top, left, bottom, right};
@@ -136,7 +139,8 @@ void draw_window(console::Console& c, int top, int left, int bottom, int right, 
     if (top < cur.top) cur.top -= 1;
     if (bottom > cur.bottom) cur.bottom += 1;
     draw_step(c, cur, st, foreground, background, shadow, title_colour, title, page, no_retrace_wait);
-    // The second test ends the loop for an inverted rectangle, whose extent can never reach the target.
+    // Every step moves an edge outwards until the extent is the full one; the second test only
+    // guards the loop.
     if (cur == full || cur == before) break;
     console::idle_ticks(c, grow_step_ticks);
   }

@@ -180,7 +180,7 @@ TEST_F(ReportTest, ThePrinterOptionIsForTheFullScreenProgramAlone) {
     std::vector<std::string> args;
     const char* variable;
     int status;
-    std::string err_has;
+    std::string err_has;  // "": nothing on stderr
   };
   const std::string no_terminal(test_support::no_terminal_message());
   const std::vector<Case> cases = {
@@ -198,7 +198,14 @@ TEST_F(ReportTest, ThePrinterOptionIsForTheFullScreenProgramAlone) {
     const ProgramRun r = run(c.args);
     test_support::set_environment("VELAIR_PRINTER", std::nullopt);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    if (c.err_has.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(r.out.rfind("velair-aircraft ", 0), 0u) << r.out;
+    }
   }
   // Without arguments the variable is checked before the terminal is.
   test_support::set_environment("VELAIR_PRINTER", "lp:");

@@ -157,19 +157,25 @@ TEST_F(SpoolerTest, LptFileWinsAndANewOneIsMadeOnlyWithoutASpoolerDefault) {
   const fs::path dir = fs::temp_directory_path() / ("velair_choice_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string lpt = (dir / "LPT1.PRN").string();
+  enum class Spooler { none, queues_no_default, with_default };
   struct Case {
     const char* what;
-    bool lpt_present, spooler_default;
+    bool lpt_present;
+    Spooler spooler;
     bool to_spooler;
   };
+  // In this order: the scheduler's default, once set, stays.
   for (const Case& c :
-       {Case{"LPT1.PRN present wins", true, true, false}, Case{"the spooler's default", false, true, true},
-        Case{"no default: a new LPT1.PRN", false, false, false}}) {
+       {Case{"no spooler: a new LPT1.PRN", false, Spooler::none, false},
+        Case{"queues but no default: a new LPT1.PRN", false, Spooler::queues_no_default, false},
+        Case{"LPT1.PRN present wins", true, Spooler::with_default, false},
+        Case{"the spooler's default", false, Spooler::with_default, true}}) {
     SCOPED_TRACE(c.what);
     fs::remove(lpt);
     if (c.lpt_present) std::ofstream(lpt).put('\0');
-    if (c.spooler_default) spooler.set_default("paper");
-    console::ChosenPrinter p({}, c.spooler_default ? spooler.server() : "/nonexistent/spooler.sock", lpt);
+    if (c.spooler == Spooler::with_default) spooler.set_default("paper");
+    console::ChosenPrinter p({}, c.spooler == Spooler::none ? "/nonexistent/spooler.sock" : spooler.server(),
+                             lpt);
     EXPECT_TRUE(p.ready());
     EXPECT_EQ(p.uses_spooler(), c.to_spooler);
     EXPECT_EQ(fs::exists(lpt), !c.to_spooler);

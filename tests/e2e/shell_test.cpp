@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -173,8 +174,14 @@ TEST(LauncherInTerminal, MissingShowsFileNotFoundForASecondThenTheMenu) {
   ASSERT_TRUE(run.at_menu()) << t.dump();
   t.send("4");
   ASSERT_TRUE(t.wait_for_text_at(24, 32, "File not found.")) << t.dump();
+  const auto shown = std::chrono::steady_clock::now();
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(t.row(row), std::string(80, ' ')) << row;
-  ASSERT_TRUE(run.at_menu(5)) << t.dump();
+  ASSERT_TRUE(run.at_menu(10)) << t.dump();
+  // The program waits 18 ticks (0.99 s); the bounds leave room for a busy machine seeing either
+  // screen late.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 2.5);
   EXPECT_TRUE(t.running());
   EXPECT_TRUE(t.alt_screen());
   t.send("6");

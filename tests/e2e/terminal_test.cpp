@@ -195,8 +195,20 @@ TEST(Program, TooSmallTerminalGetsANoticeUntilEnlarged) {
   std::vector<std::string> menu;
   for (int r = 2; r <= 25; ++r) menu.push_back(t.row(r));
 
-  // Larger: the screen stays whole at the top left; smaller again: the notice; then back.
+  // Larger: the screen is sent again whole at the top left, the rest blank; smaller again: the
+  // notice; then back.
+  const std::size_t before_resize = t.output().size();
   t.resize(30, 100);
+  ASSERT_TRUE(t.wait_until([&] {
+    if (t.output().find("\x1b[2J", before_resize) == std::string::npos) return false;
+    for (int r = 2; r <= 25; ++r)
+      if (t.text(r, 1, 80) != menu[static_cast<std::size_t>(r - 2)] ||
+          t.text(r, 81, 20) != std::string(20, ' '))
+        return false;
+    for (int r = 26; r <= 30; ++r)
+      if (t.row(r) != std::string(100, ' ')) return false;
+    return t.row(1).find("VELAIR MODULE") != std::string::npos;
+  })) << t.dump();
   t.resize(24, 80);
   ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal")) << t.dump();
   t.resize(25, 80);

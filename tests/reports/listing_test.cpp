@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/host_io.h"
 #include "report_rig.h"
 
 namespace reports_test {
@@ -271,25 +272,31 @@ TEST_F(Listing, ARecordChangedByAnotherCopyDuringTheListingShowsAsItIsNow) {
   EXPECT_EQ(row_of(s, 12, 1, 16), "   12 ARROW IV  ");
 }
 
-// Read system calls the process has made so far.
-long reads_so_far() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value)
-    if (key == "syscr:") return value;
-  return -1;
-}
+// Counts the reads the file services make.
+class CountingReads : public console::ForwardingHostIo {
+ public:
+  using ForwardingHostIo::ForwardingHostIo;
+  long reads = 0;
+  int64_t read(int fd, void* buffer, std::size_t n) override {
+    ++reads;
+    return inner().read(fd, buffer, n);
+  }
+  int64_t pread(int fd, void* buffer, std::size_t n, int64_t offset) override {
+    ++reads;
+    return inner().pread(fd, buffer, n, offset);
+  }
+};
 
 TEST_F(Listing, CountPastTheEndOfItsFileCostsOnlyTheRealEntries) {
   const auto reads_of = [&](const ReportRun& report) {
+    CountingReads counting(console::host_io());
+    const console::ScopedHostIo scoped(counting);
     Rig rig(db);
     rig.backend.type(report.answer);
     rig.later(" ");
-    const long before = reads_so_far();
     report.run(rig.ctx, rig.st, rig.rs);
     EXPECT_EQ(row_of(rig.last_wait(), 13, 27, 21), "Total Searched  =  7 ");
-    return reads_so_far() - before;
+    return counting.reads;
   };
   for (const ReportRun& report : report_runs) {
     SCOPED_TRACE(report.name);
@@ -299,8 +306,10 @@ TEST_F(Listing, CountPastTheEndOfItsFileCostsOnlyTheRealEntries) {
     std::ofstream(db.dir() + "/A.IDX", std::ios::binary | std::ios::trunc)
         << int_bytes(32767) << int_bytes(12) << int_bytes(345) << int_bytes(1024) << int_bytes(77);
     const long damaged = reads_of(report);
-    ASSERT_GE(sound, 0);
-    EXPECT_LE(damaged, sound + 10);
+    // At least a slot of each record listed; the damaged count costs a read or two more to find the
+    // end at the most.
+    ASSERT_GT(sound, 7);
+    EXPECT_LE(damaged, sound + 2) << "sound " << sound;
   }
 }
 

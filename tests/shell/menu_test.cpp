@@ -128,10 +128,15 @@ TEST_F(MainMenu, LauncherThatCannotBeStartedShowsFileNotFound) {
     EXPECT_EQ(shell::main_menu(*rig.rs), shell::MenuEnd::exit);
 
     EXPECT_EQ(rig.backend.exec_paths.size(), k.file_there ? 1u : 0u);
-    const auto notices = frames_where(rig.backend.frames, [](const console::Screen& f) {
+    const auto is_not_found = [](const console::Screen& f) {
       return frame_row(f, 24) == shell_test::centred_row("File not found.");
-    });
+    };
+    const auto notices = frames_where(rig.backend.frames, is_not_found);
     ASSERT_EQ(notices.size(), 1u);
+    // One second, then the menu again.
+    const auto shown = shell_test::seconds_shown(rig.backend, is_not_found);
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(*shown, shell_test::one_second_wait, 1e-9);
     EXPECT_TRUE(shell_test::frame_blank_except(*notices.front(), 24));
     EXPECT_EQ(frame_text(*notices.front(), 24, 32, 4), "File");
     EXPECT_EQ(frames_where(rig.backend.frames, is_menu).size(), 2u);

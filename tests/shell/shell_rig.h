@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@
 
 namespace shell_test {
 
-// A headless back end that keeps a copy of every screen it is asked to show.
+// A headless back end that keeps a copy of every screen it is asked to show, and when it showed it.
 class RecordingBackend : public console::HeadlessBackend {
  public:
   std::vector<console::Screen> frames;
+  std::vector<double> frame_clock;  // the fake clock at each frame
   // A test whose script runs out ends soon rather than beeping through minutes of fake time.
   RecordingBackend() {
     fallback_budget = 20;
@@ -27,6 +29,7 @@ class RecordingBackend : public console::HeadlessBackend {
   }
   void present(const console::Screen& screen) override {
     frames.push_back(screen);
+    frame_clock.push_back(clock);
     HeadlessBackend::present(screen);
   }
 };
@@ -123,6 +126,21 @@ std::vector<const console::Screen*> frames_where(const std::vector<console::Scre
     if (pred(f)) out.push_back(&f);
   return out;
 }
+
+// How long (fake seconds) the first picture for which pred holds stays up: from its first frame to the
+// first later frame for which pred no longer holds. Nothing when it is never shown or never replaced.
+template <class Pred>
+std::optional<double> seconds_shown(const RecordingBackend& b, Pred pred) {
+  std::size_t i = 0;
+  while (i < b.frames.size() && !pred(b.frames[i])) ++i;
+  if (i == b.frames.size()) return std::nullopt;
+  for (std::size_t j = i + 1; j < b.frames.size(); ++j)
+    if (!pred(b.frames[j])) return b.frame_clock[j] - b.frame_clock[i];
+  return std::nullopt;
+}
+
+// One second of the program's waits: 18 ticks of the PC timer.
+inline constexpr double one_second_wait = 18 / console::ticks_per_second;
 
 inline bool is_menu(const console::Screen& s) {
   return frame_text(s, 1, 33, 13) == "VELAIR MODULE" && frame_text(s, 16, 28, 15) == " 6  EXIT TO DOS";

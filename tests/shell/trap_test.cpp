@@ -97,7 +97,13 @@ TEST(Trap, DiskMessageLastsOneSecondBeforeTheNotice) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(frame_text(*messages.front(), 12, 11, 6), "A DISK");
   EXPECT_TRUE(shell_test::frame_blank_except(*messages.front(), 12));
-  EXPECT_GE(rig.backend.clock, 18 / console::ticks_per_second);
+  // The message stands its second alone; the notice takes its place at once after it.
+  const auto shown = shell_test::seconds_shown(rig.backend, is_disk_message);
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(*shown, shell_test::one_second_wait, 1e-9);
+  const auto notices = frames_where(rig.backend.frames, is_disk_notice);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_LT(messages.front(), notices.front());
 }
 
 TEST(Trap, ReenteredDiskReactionIsBounded) {

@@ -46,6 +46,7 @@ class Soak {
   // Runs for the set time, then leaves the program through its menu. Throws Failure.
   void run();
   std::string summary() const;
+  const Figures& figures() const { return figures_; }
 
  private:
   struct Answer {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -123,11 +124,16 @@ double seconds_from_environment() {
 
 TEST(Soak, RandomKeysThroughARealTerminalLoseNoSavedRecord) {
   const uint64_t seed = seed_from_environment();
-  Soak soak(seed, seconds_from_environment());
+  const double seconds = seconds_from_environment();
+  Soak soak(seed, seconds);
   std::printf("soak: seed %llu\n", static_cast<unsigned long long>(seed));
   std::fflush(stdout);
   try {
     soak.run();
+    // A run whose keys never got a record saved and checked has not tried what it is for. A run
+    // checks about one save every two seconds; one for every ten is the least it may show.
+    const long least = std::max(1L, static_cast<long>(seconds / 10));
+    EXPECT_GE(soak.figures().saves, least) << "too few saves checked; replay with SOAK_SEED=" << seed;
   } catch (const Failure& f) {
     ADD_FAILURE() << f.what();
   }

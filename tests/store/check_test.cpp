@@ -111,8 +111,8 @@ TEST_F(CheckTest, SoundDataBasesHaveNoProblems) {
   write("RECORD.IDX", idx);
   write("AIRCRAFT.DAT", "");
   fs::remove(file("1.IDX"));
+  fs::remove(file("p.idx"));  // first: where case makes no difference, P.IDX would be this file
   for (char c = 'A'; c <= 'Z'; ++c) write(std::string(1, c) + ".IDX", entries({1}));
-  fs::remove(file("p.idx"));
   EXPECT_EQ(found(), std::vector<Found>{});
 }
 

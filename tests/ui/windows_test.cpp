@@ -159,10 +159,27 @@ TEST(DrawWindow, GrowingTitleAppearsOnceItFits) {
   EXPECT_EQ(r.cells(4, 30, 22), ch(218) + "[ABCDEFGHI]" + rep(9, 196) + ch(191));
 }
 
-TEST(DrawWindow, InvertedRectangleStillEnds) {
-  Rig r;
-  ui::draw_window(r.con, 10, 40, 6, 30, 2, 15, 1, -1, 0, -1, "");
-  EXPECT_LT(r.backend.idle_shots.size(), 20u);
+// An inverted inside (bottom above top, or right left of left) draws nothing at all, growing or not,
+// with a shadow and a title too: no corner, no shadow cell, no pause.
+TEST(DrawWindow, InvertedRectangleDrawsNothing) {
+  struct Case {
+    int top, left, bottom, right;
+  };
+  for (const Case k : {Case{10, 40, 6, 30}, Case{10, 30, 6, 40}, Case{6, 40, 10, 30}, Case{10, 30, 9, 40},
+                       Case{6, 40, 10, 39}}) {
+    for (int grow : {-1, 0}) {
+      SCOPED_TRACE(testing::Message()
+                   << k.top << "," << k.left << " .. " << k.bottom << "," << k.right << " grow " << grow);
+      Rig r;
+      for (int row = 1; row <= 25; ++row) console::write_cells(r.con, rep(80, 'x'), row, 1, 7);
+      ui::draw_window(r.con, k.top, k.left, k.bottom, k.right, 2, 15, 1, grow, -1, 14, " T ");
+      for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(r.cells(row, 1, 80), rep(80, 'x')) << "row " << row << "\n" << r.dump();
+        EXPECT_EQ(console::row_attrs(r.con, row), std::vector<uint8_t>(80, 7)) << "row " << row;
+      }
+      EXPECT_TRUE(r.backend.idle_shots.empty());
+    }
+  }
 }
 
 TEST(DrawFrame, CornersSidesAndSeparators) {
