@@ -109,7 +109,7 @@ void set_lock_notices(LockNotices n) {
   notices = n;
 }
 
-DirectoryLock::DirectoryLock(std::string_view dos_directory, LockUse use) {
+DirectoryLock::DirectoryLock(std::string_view dos_directory, LockUse use, SourcePlace where) try {
   HostIo& io = host_io();
   std::string dos_file(dos_directory);
   if (!dos_file.empty() && !is_separator(dos_file.back()) && dos_file.back() != ':') dos_file += '/';
@@ -159,6 +159,9 @@ DirectoryLock::DirectoryLock(std::string_view dos_directory, LockUse use) {
   held_ = true;
   device_ = st.device;
   inode_ = st.inode;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
 DirectoryLock::~DirectoryLock() {

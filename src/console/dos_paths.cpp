@@ -56,7 +56,7 @@ bool dos_match(std::string_view pattern, const std::string& name) {
 
 }  // namespace
 
-std::string map_path(std::string_view dos_path) {
+std::string map_path(std::string_view dos_path, SourcePlace where) try {
   SplitPath split = split_path(dos_path);
   std::string host = split.host;
   const std::vector<std::string_view>& parts = split.parts;
@@ -75,7 +75,8 @@ std::string map_path(std::string_view dos_path) {
     // "." and ".." are the directory navigation the user typed; they go to the host as they stand and
     // are never matched against a listed name.
     if (part == ".") {
-      if (last && host.empty()) host = ".";
+      // (Assigned as a character: GCC 12 takes a literal here for an overlapping copy, -Wrestrict.)
+      if (last && host.empty()) host.assign(1, '.');
       continue;
     }
     std::string name(part);
@@ -100,6 +101,9 @@ std::string map_path(std::string_view dos_path) {
     }
   }
   return host.empty() ? std::string(".") : host;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
 std::string path_text(std::string_view host_path) {
@@ -132,7 +136,7 @@ bool file_exists(std::string_view dos_path) {
   return is_file;
 }
 
-void delete_files(std::string_view dos_pattern) {
+void delete_files(std::string_view dos_pattern, SourcePlace where) try {
   std::size_t cut = dos_pattern.find_last_of("\\/");
   std::string_view dir_part, name_pattern;
   if (cut != std::string_view::npos) {
@@ -175,6 +179,9 @@ void delete_files(std::string_view dos_pattern) {
         report_error(err::file_not_found);
     }
   }
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
 char current_drive() {

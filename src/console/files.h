@@ -2,7 +2,8 @@
 // Record files, the item line and the other file services. DOS paths of the parameters file are
 // mapped onto the host here: drive C: (or no drive) is the working directory, "\" and "/" both
 // separate, components match existing names without regard to case, and new files get the
-// upper-case names the system uses. Failures raise the numbered errors of the trap.
+// upper-case names the system uses. Failures raise the numbered errors of the trap, each naming the
+// call of the service that failed (`where`, the caller's place when left out).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,33 +33,37 @@ struct RecordFile {
   ~RecordFile();
 };
 
-RecordFile open_record_file(std::string_view dos_path, int record_length);
-void set_field_list(RecordFile& f, std::vector<int> widths);
-void read_record(RecordFile& f, long n);
-void write_record(RecordFile& f, long n);
-void set_field(RecordFile& f, int k, std::string_view text);
-std::string field_text(const RecordFile& f, int k);
-void close_file(RecordFile& f);  // flushes written data to the disk before closing
+RecordFile open_record_file(std::string_view dos_path, int record_length,
+                            SourcePlace where = SourcePlace::here());
+void set_field_list(RecordFile& f, std::vector<int> widths, SourcePlace where = SourcePlace::here());
+void read_record(RecordFile& f, long n, SourcePlace where = SourcePlace::here());
+void write_record(RecordFile& f, long n, SourcePlace where = SourcePlace::here());
+void set_field(RecordFile& f, int k, std::string_view text, SourcePlace where = SourcePlace::here());
+std::string field_text(const RecordFile& f, int k, SourcePlace where = SourcePlace::here());
+// Flushes written data to the disk before closing.
+void close_file(RecordFile& f, SourcePlace where = SourcePlace::here());
 // Cuts the file to `length` bytes (or lengthens it with NUL bytes); flushed on close, as a write is.
-void truncate_file(RecordFile& f, int64_t length);
+void truncate_file(RecordFile& f, int64_t length, SourcePlace where = SourcePlace::here());
 // How many records the file reaches into now, a last partial record included.
-long records_in_file(const RecordFile& f);
+long records_in_file(const RecordFile& f, SourcePlace where = SourcePlace::here());
 
 std::string int_to_bytes(int16_t value);       // 2 bytes, low byte first
 int16_t bytes_to_int(std::string_view bytes);  // the first 2 bytes
 
 using Item = std::variant<std::string, int16_t>;
 enum class ItemKind { text, integer };
-void write_items(std::string_view dos_path, const std::vector<Item>& items);
-std::vector<Item> read_items(std::string_view dos_path, const std::vector<ItemKind>& kinds);
+void write_items(std::string_view dos_path, const std::vector<Item>& items,
+                 SourcePlace where = SourcePlace::here());
+std::vector<Item> read_items(std::string_view dos_path, const std::vector<ItemKind>& kinds,
+                             SourcePlace where = SourcePlace::here());
 
 bool file_exists(std::string_view dos_path);
-void delete_files(std::string_view dos_pattern);
+void delete_files(std::string_view dos_pattern, SourcePlace where = SourcePlace::here());
 char current_drive();
 
 // The host path of a DOS path (existing components matched without regard to case; a missing last
 // component keeps its name as given). Raises 71 for a drive other than C:, 76 when a directory is missing.
-std::string map_path(std::string_view dos_path);
+std::string map_path(std::string_view dos_path, SourcePlace where = SourcePlace::here());
 // A host path as the system's own users write it, for messages: on Windows every "/" a backslash.
 std::string path_text(std::string_view host_path);
 // Whether a backslash separates folders in the system's paths (on Windows), so that a message may
@@ -77,7 +82,8 @@ enum class LockUse { writer, reader };
 
 class DirectoryLock {
  public:
-  explicit DirectoryLock(std::string_view dos_directory, LockUse use = LockUse::writer);
+  explicit DirectoryLock(std::string_view dos_directory, LockUse use = LockUse::writer,
+                         SourcePlace where = SourcePlace::here());
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;

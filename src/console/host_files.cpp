@@ -125,7 +125,7 @@ void replace_file_at(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> read_host_file(const std::string& host_path) {
+std::optional<std::string> read_host_file(const std::string& host_path, SourcePlace where) try {
   Descriptor f{open_host(host_path, O_RDONLY)};
   if (f.fd < 0) {
     if (f.fd == -ENOENT) return std::nullopt;
@@ -140,9 +140,12 @@ std::optional<std::string> read_host_file(const std::string& host_path) {
     data.append(chunk, static_cast<std::size_t>(r));
   }
   return data;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-std::optional<int64_t> host_file_size(const std::string& host_path) {
+std::optional<int64_t> host_file_size(const std::string& host_path, SourcePlace where) try {
   HostStat st;
   if (const int e = -host_io().stat(host_path, st); e > 0) {
     if (e == ENOENT) return std::nullopt;
@@ -150,17 +153,26 @@ std::optional<int64_t> host_file_size(const std::string& host_path) {
   }
   if (st.type != HostFileType::regular) report_error(err::path_file_access);
   return st.size;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void replace_host_file(const std::string& host_path, std::string_view bytes) {
+void replace_host_file(const std::string& host_path, std::string_view bytes, SourcePlace where) try {
   replace_file_at(link_end(host_path).path, bytes);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-std::string host_link_end(const std::string& host_path) {
+std::string host_link_end(const std::string& host_path, SourcePlace where) try {
   return link_end(host_path).path;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void write_host_output(const std::string& host_path, std::string_view bytes) {
+void write_host_output(const std::string& host_path, std::string_view bytes, SourcePlace where) try {
   const HostLinkEnd end = link_end(host_path);
   HostStat st;
   const int e = -host_io().stat(end.path, st);
@@ -175,30 +187,45 @@ void write_host_output(const std::string& host_path, std::string_view bytes) {
   write_all(f.fd, bytes);
   sync_fd(f.fd);
   f.close_checked();
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void remove_host_file(const std::string& host_path) {
+void remove_host_file(const std::string& host_path, SourcePlace where) try {
   if (const int e = -host_io().unlink(host_path); e > 0 && e != ENOENT) raise_for(e);
   sync_directory(parent_of(host_path));
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void write_new_host_file(const std::string& host_path, std::string_view bytes) {
+void write_new_host_file(const std::string& host_path, std::string_view bytes, SourcePlace where) try {
   write_new_file(host_path, bytes, 0666);
   sync_directory(parent_of(host_path));
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void copy_host_file(const std::string& from, const std::string& to) {
+void copy_host_file(const std::string& from, const std::string& to, SourcePlace where) try {
   std::optional<std::string> bytes = read_host_file(from);
   if (!bytes) report_error(err::file_not_found);
   write_new_host_file(to, *bytes);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void make_host_directory(const std::string& host_path) {
+void make_host_directory(const std::string& host_path, SourcePlace where) try {
   if (const int e = -host_io().mkdir(host_path, 0777); e > 0) raise_for(e);
   sync_directory(parent_of(host_path));
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void make_host_directories(const std::string& host_path) {
+void make_host_directories(const std::string& host_path, SourcePlace where) try {
   const std::string separators{'/', system_path_separator};
   for (std::size_t start = system::root_length(host_path); start < host_path.size();) {
     const std::size_t end = std::min(host_path.find_first_of(separators, start), host_path.size());
@@ -214,10 +241,16 @@ void make_host_directories(const std::string& host_path) {
     }
     start = end + 1;
   }
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-std::string absolute_host_path(const std::string& path) {
+std::string absolute_host_path(const std::string& path, SourcePlace where) try {
   return system::absolute_path(path);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
 HostPathParts split_host_path(const std::string& host_path) {
@@ -230,16 +263,22 @@ HostPathParts split_host_path(const std::string& host_path) {
   return {host_path.substr(0, cut), host_path.substr(cut + 1)};
 }
 
-void remove_host_directory(const std::string& host_path) {
+void remove_host_directory(const std::string& host_path, SourcePlace where) try {
   if (const int e = -host_io().rmdir(host_path); e > 0 && e != ENOENT) raise_for(e);
   sync_directory(parent_of(host_path));
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-std::vector<std::string> list_host_directory(const std::string& host_path) {
+std::vector<std::string> list_host_directory(const std::string& host_path, SourcePlace where) try {
   std::vector<std::string> names;
   if (const int e = -host_io().list_directory(host_path, names); e > 0) raise_for(e);
   std::sort(names.begin(), names.end());
   return names;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
 bool is_host_directory(const std::string& host_path) {

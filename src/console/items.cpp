@@ -38,7 +38,7 @@ int16_t bytes_to_int(std::string_view bytes) {
   return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
-void write_items(std::string_view dos_path, const std::vector<Item>& items) {
+void write_items(std::string_view dos_path, const std::vector<Item>& items, SourcePlace where) try {
   std::string line;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) line += ',';
@@ -62,9 +62,13 @@ void write_items(std::string_view dos_path, const std::vector<Item>& items) {
   }
   sync_data(fd);
   close_checked(fd);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-std::vector<Item> read_items(std::string_view dos_path, const std::vector<ItemKind>& kinds) {
+std::vector<Item> read_items(std::string_view dos_path, const std::vector<ItemKind>& kinds,
+                             SourcePlace where) try {
   std::string host = map_path(dos_path);
   HostIo& io = host_io();
   const int fd = open_host(host, O_RDONLY);
@@ -124,6 +128,9 @@ std::vector<Item> read_items(std::string_view dos_path, const std::vector<ItemKi
     }
   }
   return items;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
 }  // namespace console

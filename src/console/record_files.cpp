@@ -69,7 +69,7 @@ RecordFile::~RecordFile() {
   host_io().close(fd);
 }
 
-RecordFile open_record_file(std::string_view dos_path, int record_length) {
+RecordFile open_record_file(std::string_view dos_path, int record_length, SourcePlace where) try {
   if (record_length <= 0) report_error(illegal_function_call);
   RecordFile f;
   f.path = std::string(dos_path);
@@ -86,9 +86,12 @@ RecordFile open_record_file(std::string_view dos_path, int record_length) {
   }
   f.buffer.assign(static_cast<std::size_t>(record_length), '\0');
   return f;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void set_field_list(RecordFile& f, std::vector<int> widths) {
+void set_field_list(RecordFile& f, std::vector<int> widths, SourcePlace where) try {
   require_open(f);
   int64_t total = 0;
   for (int w : widths) {
@@ -97,9 +100,12 @@ void set_field_list(RecordFile& f, std::vector<int> widths) {
   }
   if (total > f.length) report_error(field_overflow);
   f.fields = std::move(widths);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void read_record(RecordFile& f, long n) {
+void read_record(RecordFile& f, long n, SourcePlace where) try {
   require_open(f);
   std::optional<int64_t> offset = record_offset(n, f.length);
   if (!offset) report_error(err::bad_record_number);
@@ -115,18 +121,24 @@ void read_record(RecordFile& f, long n) {
     got += static_cast<std::size_t>(r);
   }
   std::fill(data.begin() + static_cast<std::ptrdiff_t>(got), data.end(), '\0');
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-long records_in_file(const RecordFile& f) {
+long records_in_file(const RecordFile& f, SourcePlace where) try {
   require_open(f);
   HostStat st;
   if (const int e = -host_io().fstat(f.fd, st); e > 0) raise_read_error(e);
   if (st.size <= 0) return 0;
   const int64_t size = st.size;
   return static_cast<long>((size + f.length - 1) / f.length);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void write_record(RecordFile& f, long n) {
+void write_record(RecordFile& f, long n, SourcePlace where) try {
   require_open(f);
   std::optional<int64_t> offset = record_offset(n, f.length);
   if (!offset) report_error(err::bad_record_number);
@@ -147,15 +159,21 @@ void write_record(RecordFile& f, long n) {
       io.ftruncate(f.fd, before.size);
     throw;
   }
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void truncate_file(RecordFile& f, int64_t length) {
+void truncate_file(RecordFile& f, int64_t length, SourcePlace where) try {
   require_open(f);
   f.written = true;
   if (const int e = -host_io().ftruncate(f.fd, length); e > 0) raise_write_error(e);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void set_field(RecordFile& f, int k, std::string_view text) {
+void set_field(RecordFile& f, int k, std::string_view text, SourcePlace where) try {
   require_open(f);
   std::size_t start = field_start(f, k);
   std::size_t width = static_cast<std::size_t>(f.fields[static_cast<std::size_t>(k - 1)]);
@@ -163,18 +181,24 @@ void set_field(RecordFile& f, int k, std::string_view text) {
   f.buffer.resize(static_cast<std::size_t>(f.length), '\0');
   std::copy_n(text.data(), copied, f.buffer.begin() + static_cast<std::ptrdiff_t>(start));
   std::fill_n(f.buffer.begin() + static_cast<std::ptrdiff_t>(start + copied), width - copied, ' ');
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-std::string field_text(const RecordFile& f, int k) {
+std::string field_text(const RecordFile& f, int k, SourcePlace where) try {
   require_open(f);
   std::size_t start = field_start(f, k);
   std::size_t width = static_cast<std::size_t>(f.fields[static_cast<std::size_t>(k - 1)]);
   std::string text = f.buffer.substr(std::min(start, f.buffer.size()), width);
   text.resize(width, '\0');
   return text;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
-void close_file(RecordFile& f) {
+void close_file(RecordFile& f, SourcePlace where) try {
   require_open(f);
   int fd = f.fd;
   bool written = f.written;
@@ -184,6 +208,9 @@ void close_file(RecordFile& f) {
   f.fields.clear();
   if (written) sync_data(fd);
   close_checked(fd);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
 }
 
 }  // namespace console
