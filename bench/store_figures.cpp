@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "console/headless.h"
+#include "editor/editor.h"
+#include "shell/install.h"
 #include "store/store.h"
 #include "ui/context.h"
 
@@ -91,13 +93,14 @@ int main() {
     ui::Context ctx{hc.con, {}, {}, {}};
     ctx.params.aircraft_path = dir + "/";
     store::Store st;
+    editor::EditorState es;
     int matched = -1;
     const Figure scan = time_runs(
-        runs, [] {}, [&] { matched = store::find_record(ctx, st, "BX", 17, 8).record_number; });
+        runs, [] {}, [&] { matched = editor::find_record(ctx, st, es, "BX", 17, 8).record_number; });
     print("name lookup, 9998 records under one letter, no match", scan, "(goal <= 15 ms)");
     const Figure listed = time_runs(
-        runs, [&] { st.match_list_showing = false; },
-        [&] { matched = store::find_record(ctx, st, "BONANZA", 17, 8).record_number; });
+        runs, [&] { es.match_list_showing = false; },
+        [&] { matched = editor::find_record(ctx, st, es, "BONANZA", 17, 8).record_number; });
     print("name lookup, 9998 records under one letter, all listed on the screen", listed, "");
     if (matched != 0) std::printf("unexpected lookup result %d\n", matched);
     fs::remove_all(dir);
@@ -123,7 +126,7 @@ int main() {
           hc.backend.type("c:\\db" + name.substr(2) + "\r");
           hc.backend.key('Y');
         },
-        [&] { store::install_data_base(ctx, st); });
+        [&] { shell::install_data_base(ctx, st); });
     print("installation of a new data base, flushed", install, "(goal < 100 ms)");
 
     std::uintmax_t total = 0;

@@ -189,7 +189,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   begin_report(c, rs);
 
   // The report is one action: its files stay open from the first letter to the statistics window.
-  store::ActionFiles files(ctx);
+  store::ActionFiles files(ui::aircraft_directory(ctx));
   SortWork& w = rs.sort_work;
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
@@ -235,7 +235,7 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   console::Console& c = ctx.con;
   begin_report(c, rs);
 
-  store::ActionFiles files(ctx);
+  store::ActionFiles files(ui::aircraft_directory(ctx));
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
