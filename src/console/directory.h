@@ -20,7 +20,9 @@ class Directory {
   const std::string& path() const { return path_; }
   // The path of the file `name` in it, which the file services map at their use.
   std::string file(std::string_view name) const {
-    std::string out = path_;
+    std::string out;
+    out.reserve(path_.size() + name.size());
+    out += path_;
     out += name;
     return out;
   }

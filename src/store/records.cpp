@@ -43,12 +43,6 @@ console::RecordFile open_with_fields(std::string_view dos_path, int length, std:
   return f;
 }
 
-console::RecordFile& opened(std::optional<console::RecordFile>& f, std::string_view dos_path, int length,
-                            std::vector<int> widths) {
-  if (!f) f = open_with_fields(dos_path, length, std::move(widths));
-  return *f;
-}
-
 void close_if_open(std::optional<console::RecordFile>& f) {
   if (!f) return;
   // Forgotten first: a close that fails has still given up its descriptor.
@@ -164,12 +158,16 @@ void ActionFiles::flush() {
     if (*f && (*f)->written) close_if_open(*f);
 }
 
+// Each file is opened at its first use, and its path made only then: a walk asks for the files of
+// every record it reads.
 console::RecordFile& ActionFiles::record_index() {
-  return opened(record_index_, detail::record_index_path(dir_), 2, {2});
+  if (!record_index_) record_index_ = open_with_fields(detail::record_index_path(dir_), 2, {2});
+  return *record_index_;
 }
 
 console::RecordFile& ActionFiles::data() {
-  return opened(data_, detail::data_path(dir_), record_length, data_fields());
+  if (!data_) data_ = open_with_fields(detail::data_path(dir_), record_length, data_fields());
+  return *data_;
 }
 
 console::RecordFile& ActionFiles::letter(uint8_t c) {
@@ -178,7 +176,8 @@ console::RecordFile& ActionFiles::letter(uint8_t c) {
   const std::string path = letter_index_path(dir_, c);
   if (letter_ && letter_->path != path) close_if_open(letter_);
   letter_key_ = c;
-  return opened(letter_, path, 2, {2});
+  if (!letter_) letter_ = open_with_fields(path, 2, {2});
+  return *letter_;
 }
 
 int16_t ActionFiles::record_index_entry(long n) {
