@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "console/headless.h"
+#include "console/directory.h"
 #include "console/host_files.h"
 #include "goal.h"
 #include "store/batch.h"
-#include "ui/context.h"
 
 namespace fs = std::filesystem;
 
@@ -43,9 +42,6 @@ void make_empty_data_base(const std::string& dir) {
 
 // Every field as full as its width allows, a comma in the notes so that CSV quotes them.
 void fill_data_base(const std::string& dir) {
-  console::HeadlessConsole hc;
-  ui::Context ctx{hc.con, {}, {}, {}};
-  ctx.params.aircraft_path = dir;
   std::vector<store::NumberedRecord> records;
   for (int n = 2; n <= 9999; ++n) {
     store::NumberedRecord r;
@@ -58,7 +54,7 @@ void fill_data_base(const std::string& dir) {
     }
     records.push_back(std::move(r));
   }
-  store::add_records(ctx, records);
+  store::add_records(console::Directory(dir), records);
 }
 
 double median(std::vector<double> ms) {

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "console/headless.h"
+#include "editor/editor.h"
 #include "goal.h"
+#include "shell/install.h"
 #include "store/store.h"
 #include "ui/context.h"
 
@@ -92,17 +94,18 @@ int main() {
     ui::Context ctx{hc.con, {}, {}, {}};
     ctx.params.aircraft_path = dir + "/";
     store::Store st;
+    editor::EditorState es;
     // Each lookup's result is looked at after every run: no record taken, and a match list only
     // where every record matches.
     const auto lookup = [&](const char* answer, bool listed) {
-      const store::LookupResult r = store::find_record(ctx, st, answer, 17, 8);
-      if (r.record_number != 0 || r.refused || st.match_list_showing != listed) {
+      const editor::LookupResult r = editor::find_record(ctx, st, es, answer, 17, 8);
+      if (r.record_number != 0 || r.refused || es.match_list_showing != listed) {
         std::fprintf(stderr, "lookup of %s: record %d, refused %d, match list %d\n", answer, r.record_number,
-                     r.refused, st.match_list_showing);
+                     r.refused, es.match_list_showing);
         std::exit(1);
       }
     };
-    const auto unlisted = [&] { st.match_list_showing = false; };
+    const auto unlisted = [&] { es.match_list_showing = false; };
     const Figure scan = time_runs(runs, unlisted, [&] { lookup("BX", false); });
     print("name lookup, 9998 records under one letter, no match", scan,
           bench::goal("<= 15 ms", scan.median_ms <= 15));
@@ -131,7 +134,7 @@ int main() {
           hc.backend.type("c:\\db" + name.substr(2) + "\r");
           hc.backend.key('Y');
         },
-        [&] { store::install_data_base(ctx, st); });
+        [&] { shell::install_data_base(ctx, st); });
     print("installation of a new data base, flushed", install,
           bench::goal("< 100 ms", install.median_ms < 100));
 

@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "commands/records_text.h"
-#include "console/headless.h"
+#include "console/directory.h"
 #include "fuzz_support.h"
 #include "store/batch.h"
 #include "store/store.h"
-#include "ui/context.h"
 
 namespace {
 
@@ -91,11 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     "a value the form could store");
 
   write_empty_data_base(dir);
-  console::HeadlessConsole hc;
-  ui::Context ctx{hc.con, {}, {}, {}};
-  ctx.params.aircraft_path = dir.path() + "/";
   std::vector<store::NumberedRecord> added = rows.records;
-  fuzz::require(store::add_records(ctx, added).empty(), "an empty data base takes every accepted record");
+  fuzz::require(store::add_records(console::Directory(dir.path() + "/"), added).empty(),
+                "an empty data base takes every accepted record");
 
   std::vector<store::NumberedRecord> stored =
       store::records_in_files(dir.read("RECORD.IDX"), dir.read("AIRCRAFT.DAT"));

@@ -25,6 +25,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/headless.h"
+#include "editor/editor.h"
 #include "fuzz_support.h"
 #include "reports/reports.h"
 #include "store/store.h"
@@ -166,15 +167,17 @@ struct Run {
   console::HeadlessConsole hc;
   ui::Context ctx{hc.con, {}, {}, {}};
   store::Store st;
+  editor::EditorState es;
   reports::ReportState rs;
   explicit Run(const fuzz::ScratchDirectory& dir) { ctx.params.aircraft_path = dir.path() + "/"; }
+  console::Directory aircraft() const { return ui::aircraft_directory(ctx); }
 };
 
 void check_lookup(const fuzz::ScratchDirectory& dir, const std::string& answer) {
   Run run(dir);
-  store::LookupResult found;
+  editor::LookupResult found;
   try {
-    found = store::find_record(run.ctx, run.st, answer, 17, 8);
+    found = editor::find_record(run.ctx, run.st, run.es, answer, 17, 8);
   } catch (const console::Error&) {
     return;
   }
@@ -263,7 +266,7 @@ void check_add(const fuzz::ScratchDirectory& dir, int16_t n, const store::Aircra
   run.st.record = record;
   bool added = true;
   try {
-    store::add_record(run.ctx, run.st, n);
+    store::add_record(run.aircraft(), run.st, n);
   } catch (const console::Error&) {
     added = false;
   }
@@ -284,16 +287,15 @@ void check_add(const fuzz::ScratchDirectory& dir, int16_t n, const store::Aircra
   fuzz::require(slot_bytes(after.data, new_slot) == slot, "the new slot holds the record");
 
   Run reload(dir);
-  const bool found = store::load_record(reload.ctx, reload.st, n);
+  const bool found = store::load_record(reload.aircraft(), reload.st, n);
   if (!never_written(slot)) {
     fuzz::require(found, "an added record loads by its number");
     fuzz::require(reload.st.record.fields == record_of(slot).fields, "an added record loads as written");
   }
 
   const std::string& name = record.fields[0];
-  const std::string letter_path =
-      store::letter_index_path(run.ctx, name.empty() ? 0 : static_cast<uint8_t>(name[0]));
-  const std::string letters = dir.read(letter_path.substr(run.ctx.params.aircraft_path.size()));
+  const std::string letters =
+      dir.read(store::letter_index_name(name.empty() ? 0 : static_cast<uint8_t>(name[0])));
   const int last = entry(letters, 1);
   fuzz::require(last >= 2 && entry(letters, last) == n, "an added record is the last of its letter index");
 }

@@ -14,6 +14,7 @@
 
 #include "console/files.h"
 #include "console/headless.h"
+#include "shell/install.h"
 #include "store/store.h"
 #include "ui/context.h"
 
@@ -229,13 +230,13 @@ struct DataBase {
     fs::create_directories(dir);
     hc.backend.type("DB\r");
     hc.backend.type("Y");
-    store::install_data_base(ctx, st);
+    shell::install_data_base(ctx, st);
     if (!fs::exists(dir / "A.IDX")) throw std::runtime_error("installation made no data base");
   }
   void add(int n, std::vector<std::string> fields) {
     st.record = {};
     for (std::size_t k = 0; k < fields.size(); ++k) st.record.fields[k] = std::move(fields[k]);
-    store::add_record(ctx, st, n);
+    store::add_record(ui::aircraft_directory(ctx), st, n);
   }
 
   // One section of the store target's input.
@@ -305,9 +306,10 @@ void store_seeds(const fs::path& scratch) {
     db.add(7, {"9LIVES", "1"});
     db.add(99, {"BRAVO", "1", "", "", "", "", "NORTHWIND"});
     // An edit saved over a record, as the edit loop leaves it.
-    if (!store::load_record(db.ctx, db.st, 12)) throw std::runtime_error("record 12 missing");
+    if (!store::load_record(ui::aircraft_directory(db.ctx), db.st, 12))
+      throw std::runtime_error("record 12 missing");
     db.st.record.fields[18] = "ANNUAL DUE";
-    store::store_record(db.ctx, db.st);
+    store::store_record(ui::aircraft_directory(db.ctx), db.st);
     const std::string files = db.sections();
     seed("store", "fleet",
          files + answers("B\nBARON\n3\nar") + listing + report(1, "2") + add_spec(9, "CHEROKEE\n1"));

@@ -10,6 +10,7 @@
 #include "commands/data_base.h"
 #include "commands/messages.h"
 #include "commands/records_text.h"
+#include "console/directory.h"
 #include "console/error.h"
 #include "console/host_io.h"
 #include "store/batch.h"
@@ -119,21 +120,20 @@ int run_import(const std::string& dir, const std::string& format, const std::str
 
   // The numbers are chosen, and the given ones checked again, under the lock: another program may
   // have added records since the check above.
-  console::Console con;
-  ui::Context ctx{con, {}, {}, {}};
-  ctx.params.aircraft_path = dir;
+  const console::Directory data_base(dir);
   const std::vector<store::NumberedRecord> given = rows.records;
   std::vector<std::size_t> refused;
   try {
-    refused = store::add_records(ctx, rows.records);
+    refused = store::add_records(data_base, rows.records);
   } catch (const store::UnfinishedImport&) {
     report(err, visible_path(dir), unfinished_import_text);
     return exit_failed;
   } catch (const console::Error& e) {
     // A failed batch is taken back; only when that failed too is its journal left.
     report(err, visible_path(dir),
-           error_text(e.number) + (store::import_unfinished(ctx) ? "; " + std::string(unfinished_import_text)
-                                                                 : "; nothing imported"));
+           error_text(e.number) + (store::import_unfinished(data_base)
+                                       ? "; " + std::string(unfinished_import_text)
+                                       : "; nothing imported"));
     return exit_failed;
   }
   if (!refused.empty()) {

@@ -125,7 +125,7 @@ EditChoice finish_edit_choice(ui::Context& ctx, store::Store& st, EditorState& e
 
 bool save_record(ui::Context& ctx, store::Store& st, EditorState& es, int number, bool is_new) {
   // One save is one action: its files are closed before the form moves on.
-  store::ActionFiles files(ctx);
+  store::ActionFiles files(ui::aircraft_directory(ctx));
   const store::SaveResult saved = store::save_edited_record(files, st, number, is_new);
   files.close();
   switch (saved.outcome) {

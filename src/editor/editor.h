@@ -44,9 +44,10 @@ struct FieldEditResult {
 
 // What the record editor keeps while the work-with loop runs.
 struct EditorState {
-  int16_t record_number = 0;  // the current record, 0 = none chosen
-  int lock_state_shown = 0;   // the lock indicator last shown by the field editor, 0..3
-  int prompt_row = 20;        // row of the record prompt; 25 while a match list is showing
+  int16_t record_number = 0;        // the current record, 0 = none chosen
+  int lock_state_shown = 0;         // the lock indicator last shown by the field editor, 0..3
+  int prompt_row = 20;              // row of the record prompt; 25 while a match list is showing
+  bool match_list_showing = false;  // a lookup's match list is on the screen
 };
 
 // ---- the form ----
@@ -69,7 +70,20 @@ void delete_record_command(ui::Context& ctx, store::Store& st, EditorState& es);
 void show_work_help(ui::Context& ctx);
 // The answer of the record prompt; empty when the user gave up, else the current record is loaded.
 std::string ask_for_record(ui::Context& ctx, store::Store& st, EditorState& es);
-void restore_after_match_list(ui::Context& ctx, store::Store& st);
+void restore_after_match_list(ui::Context& ctx, EditorState& es);
+
+// ---- the lookup ----
+struct LookupResult {
+  int16_t record_number = 0;
+  bool refused = false;
+  bool not_found = false;
+};
+// Finds the record an answer of the record prompt names: by number through RECORD.IDX, or by the
+// start of the name through the letter index of its first letter, the matches listed in the rows
+// list_top .. list_top + list_rows when there is more than one. One action: its files are closed
+// when it returns.
+LookupResult find_record(ui::Context& ctx, store::Store& st, EditorState& es, std::string_view answer,
+                         int list_top, int list_rows);
 
 // ---- the field editor ----
 FieldEditResult edit_field(ui::Context& ctx, EditorState& es, int row, int column, int width,

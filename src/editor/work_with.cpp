@@ -24,11 +24,11 @@ void show_work_help(ui::Context& ctx) {
   clear_command_area(ctx);
 }
 
-void restore_after_match_list(ui::Context& ctx, store::Store& st) {
+void restore_after_match_list(ui::Context& ctx, EditorState& es) {
   auto& c = ctx.con;
-  if (!st.match_list_showing) return;
+  if (!es.match_list_showing) return;
   for (int row = 17; row <= 22; ++row) put(c, row, 1, repeated(' ', 80));
-  st.match_list_showing = false;
+  es.match_list_showing = false;
   put(c, 16, 1, "\xC8" + repeated(double_line, 77) + "\xBC");
   ui::draw_frame(c, 18, 1, 23, 79, 0);
   put(c, 24, 1, repeated(' ', 80));
@@ -46,19 +46,19 @@ std::string ask_for_record(ui::Context& ctx, store::Store& st, EditorState& es) 
     console::move_cursor(c, es.prompt_row, 65);
     const std::string answer = ui::read_line(ctx);
     if (answer.empty()) {
-      restore_after_match_list(ctx, st);
+      restore_after_match_list(ctx, es);
       return answer;
     }
-    if (st.match_list_showing) put(c, es.prompt_row, 12, repeated(' ', 64));
-    const store::LookupResult found = store::find_record(ctx, st, answer, 17, 8);
+    if (es.match_list_showing) put(c, es.prompt_row, 12, repeated(' ', 64));
+    const LookupResult found = find_record(ctx, st, es, answer, 17, 8);
     es.record_number = found.record_number;
-    if (st.match_list_showing) es.prompt_row = 25;
+    if (es.match_list_showing) es.prompt_row = 25;
     if (es.record_number == 0) continue;
     if (found.not_found || found.refused) {
       show_form_notice(ctx, " No such AIRCRAFT number ");
       continue;
     }
-    restore_after_match_list(ctx, st);
+    restore_after_match_list(ctx, es);
     return answer;
   }
 }
@@ -83,7 +83,7 @@ void add_record_command(ui::Context& ctx, store::Store& st, EditorState& es) {
     return;
   }
   const int number = answer.number;
-  if (!store::load_record(ctx, st, number)) {
+  if (!store::load_record(ui::aircraft_directory(ctx), st, number)) {
     es.record_number = static_cast<int16_t>(number);
     normal_colours(ctx);
     put(c, 1, 74, console::format_using("####", {number}));
@@ -119,7 +119,7 @@ void delete_record_command(ui::Context& ctx, store::Store& st, EditorState& es) 
     const ui::KeyPress key = ui::wait_key(c);
     if (key.key == "N" || key.key == "n" || key.code == key_escape) break;
     if (key.key == "Y" || key.key == "y") {
-      switch (store::delete_record(ctx, st, es.record_number)) {
+      switch (store::delete_record(ui::aircraft_directory(ctx), st, es.record_number)) {
         case store::DeleteOutcome::import_unfinished:
           show_form_notice(ctx, " Run REPAIR first ");
           break;
@@ -189,7 +189,7 @@ void work_with_records(ui::Context& ctx, store::Store& st, EditorState& es) {
         ui::react_or_rethrow(ctx, e);
         // The disk reaction used the whole screen; the command is abandoned and the form drawn again.
         console::set_scroll_window(c, 1, 24);
-        st.match_list_showing = false;
+        es.match_list_showing = false;
         draw_record_form(ctx);
         relabel = true;
       }

@@ -220,7 +220,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   begin_report(c, rs);
 
   // The report is one action: its files stay open from the first letter to the statistics window.
-  store::ActionFiles files(ctx);
+  store::ActionFiles files(ui::aircraft_directory(ctx));
   SortWork& w = rs.sort_work;
   Pace pace = listing_pace(c, rs, on_screen);
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
@@ -268,7 +268,7 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   console::Console& c = ctx.con;
   begin_report(c, rs);
 
-  store::ActionFiles files(ctx);
+  store::ActionFiles files(ui::aircraft_directory(ctx));
   Pace pace = listing_pace(c, rs, on_screen);
   for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);

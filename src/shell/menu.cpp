@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "reports/reports.h"
 #include "shell/calendar.h"
+#include "shell/install.h"
 #include "shell/title.h"
 #include "shell/trap.h"
 #include "store/store.h"
@@ -53,7 +54,7 @@ void run_entry(RunState& rs, int choice) {
       show_information(ctx);
       break;
     case 5:
-      store::install_data_base(ctx, rs.st);
+      install_data_base(ctx, rs.st);
       break;
     default:
       break;

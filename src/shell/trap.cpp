@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/install.h"
 #include "ui/ui.h"
 
 namespace shell {
@@ -60,7 +61,7 @@ void disk_reaction(RunState& rs, const console::Error& e) {
     ui::centre_text(c, 12, disk_message);
     console::wait_seconds(c, 1);
     try {
-      store::disk_error_notice(rs.ctx, rs.st);
+      disk_error_notice(rs.ctx, rs.st);
       return;
     } catch (const console::Error& inner) {
       // The installation the notice started is abandoned; the notice returns to this reaction.

@@ -36,10 +36,10 @@ struct UsedNumbers {
   std::array<bool, last_record_number + 1> used{};
 };
 
-UsedNumbers read_used_numbers(ui::Context& ctx) {
+UsedNumbers read_used_numbers(const console::Directory& dir) {
   // One read of the whole table; entries past the end of a short file read as 0.
   const int length = record_index_entries * 2;
-  OpenFile table(detail::record_index_path(ctx), length, {length});
+  OpenFile table(detail::record_index_path(dir), length, {length});
   console::read_record(table.file(), 1);
   const std::string bytes = table.file().buffer;
   table.close();
@@ -88,8 +88,8 @@ uint8_t first_character(const AircraftRecord& r) {
 
 // A letter index and the numbers the batch lists in it, in the order of adding.
 struct LetterList {
-  std::string path;
-  int last = 1;  // entry 1 before the batch, a damaged or missing count taken as 1
+  std::string name;  // "A.IDX", as letter_index_name gives it
+  int last = 1;      // entry 1 before the batch, a damaged or missing count taken as 1
   std::vector<int16_t> numbers;
   std::optional<std::string> before;  // the whole file, for the journal
 };
@@ -104,19 +104,20 @@ detail::FileBefore file_before(std::string_view dos_path) {
   return {size.has_value(), static_cast<uint32_t>(size.value_or(0))};
 }
 
-std::vector<LetterList> letter_lists(ui::Context& ctx, const std::vector<NumberedRecord>& records,
+std::vector<LetterList> letter_lists(const console::Directory& dir,
+                                     const std::vector<NumberedRecord>& records,
                                      const std::vector<int>& numbers) {
   std::vector<LetterList> lists;
   std::map<std::string, std::size_t> where;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string path = letter_index_path(ctx, first_character(records[i].record));
-    auto [it, added] = where.try_emplace(path, lists.size());
+    const std::string name = letter_index_name(first_character(records[i].record));
+    auto [it, added] = where.try_emplace(name, lists.size());
     if (added) {
       LetterList l;
-      l.path = path;
+      l.name = name;
       // A missing index is created by the first write, as add_record creates it; it is not made
       // here so that a refused batch leaves no new file.
-      l.before = file_bytes(path);
+      l.before = file_bytes(dir.file(name));
       if (l.before) l.last = std::max<int>(detail::entry_of(*l.before, 1), 1);
       lists.push_back(std::move(l));
     }
@@ -126,13 +127,13 @@ std::vector<LetterList> letter_lists(ui::Context& ctx, const std::vector<Numbere
 }
 
 // The batch's writes, in the order the top of this file gives.
-void write_batch(ui::Context& ctx, const std::vector<NumberedRecord>& records,
+void write_batch(const console::Directory& dir, const std::vector<NumberedRecord>& records,
                  const std::vector<int>& numbers, const std::vector<LetterList>& lists,
                  int16_t highest_slot) {
   const auto count = static_cast<int>(records.size());
   const int first_slot = highest_slot + 1;
   {
-    OpenFile dat(detail::data_path(ctx), record_length, {field_widths.begin(), field_widths.end()});
+    OpenFile dat(detail::data_path(dir), record_length, {field_widths.begin(), field_widths.end()});
     for (int i = 0; i < count; ++i) {
       for (int k = 0; k < field_count; ++k)
         console::set_field(dat.file(), k + 1, records[i].record.fields[k]);
@@ -141,15 +142,15 @@ void write_batch(ui::Context& ctx, const std::vector<NumberedRecord>& records,
     dat.close();
   }
   {
-    IndexFile raise(detail::record_index_path(ctx));
+    IndexFile raise(detail::record_index_path(dir));
     raise.write_entry(1, static_cast<int16_t>(highest_slot + count));
     raise.close();
-    IndexFile publish(detail::record_index_path(ctx));
+    IndexFile publish(detail::record_index_path(dir));
     for (int i = 0; i < count; ++i) publish.write_entry(numbers[i], static_cast<int16_t>(first_slot + i));
     publish.close();
   }
   for (const LetterList& l : lists) {
-    IndexFile idx(l.path);
+    IndexFile idx(dir.file(l.name));
     int k = l.last;
     for (int16_t n : l.numbers) idx.write_entry(++k, n);
     idx.write_entry(1, static_cast<int16_t>(k));
@@ -159,13 +160,13 @@ void write_batch(ui::Context& ctx, const std::vector<NumberedRecord>& records,
 
 }  // namespace
 
-std::vector<std::size_t> add_records(ui::Context& ctx, std::vector<NumberedRecord>& records) {
-  console::DirectoryLock lock(ctx.params.aircraft_path);
-  if (import_unfinished(ctx)) throw UnfinishedImport();
+std::vector<std::size_t> add_records(const console::Directory& dir, std::vector<NumberedRecord>& records) {
+  console::DirectoryLock lock(dir.path());
+  if (import_unfinished(dir)) throw UnfinishedImport();
   detail::ImportJournal journal;
   // Taken before the numbers are read: reading RECORD.IDX creates a missing one.
-  journal.record_index = file_before(detail::record_index_path(ctx));
-  const UsedNumbers used = read_used_numbers(ctx);
+  journal.record_index = file_before(detail::record_index_path(dir));
+  const UsedNumbers used = read_used_numbers(dir);
   std::vector<std::size_t> refused;
   const std::vector<int> numbers = choose_numbers(records, used, refused);
   if (!refused.empty() || records.empty()) return refused;
@@ -175,7 +176,7 @@ std::vector<std::size_t> add_records(ui::Context& ctx, std::vector<NumberedRecor
   const auto count = static_cast<int>(records.size());
   if (used.highest_slot < 0 || used.highest_slot > most - count)
     console::report_error(console::err::bad_record_number);
-  const std::vector<LetterList> lists = letter_lists(ctx, records, numbers);
+  const std::vector<LetterList> lists = letter_lists(dir, records, numbers);
   for (const LetterList& l : lists)
     if (l.last > most - static_cast<int>(l.numbers.size()))
       console::report_error(console::err::bad_record_number);
@@ -183,24 +184,23 @@ std::vector<std::size_t> add_records(ui::Context& ctx, std::vector<NumberedRecor
   journal.slot_count = used.highest_slot;
   journal.first_slot = static_cast<int16_t>(used.highest_slot + 1);
   for (int n : numbers) journal.numbers.push_back(static_cast<int16_t>(n));
-  journal.data = file_before(detail::data_path(ctx));
+  journal.data = file_before(detail::data_path(dir));
   const std::size_t first_start = static_cast<std::size_t>(journal.first_slot - 1) * record_length;
   // Slots past the slot count that an add cut short left behind are overwritten: their old bytes
   // go into the journal too.
   if (journal.data.length > first_start)
-    journal.data_tail = file_bytes(detail::data_path(ctx))->substr(first_start);
-  const std::size_t directory_length = ctx.params.aircraft_path.size();
+    journal.data_tail = file_bytes(detail::data_path(dir))->substr(first_start);
   for (const LetterList& l : lists)
-    journal.letters.push_back({l.path.substr(directory_length), l.before.has_value(), l.before.value_or("")});
+    journal.letters.push_back({l.name, l.before.has_value(), l.before.value_or("")});
 
-  detail::write_import_journal(ctx, journal);
+  detail::write_import_journal(dir, journal);
   try {
-    write_batch(ctx, records, numbers, lists, used.highest_slot);
-    detail::remove_import_journal(ctx);
+    write_batch(dir, records, numbers, lists, used.highest_slot);
+    detail::remove_import_journal(dir);
   } catch (const console::Error&) {
     try {
-      detail::take_back_import(ctx, journal);
-      detail::remove_import_journal(ctx);
+      detail::take_back_import(dir, journal);
+      detail::remove_import_journal(dir);
     } catch (const console::Error&) {
       // The journal stays, and with it the refusal to write until repair has taken the batch back.
     }

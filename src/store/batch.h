@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/directory.h"
 #include "store/store.h"
-#include "ui/context.h"
 
 namespace store {
 
@@ -27,6 +27,6 @@ std::vector<NumberedRecord> records_in_files(std::string_view record_index, std:
 // record of the batch. Returns the positions of the records that cannot be added (number in use or
 // given twice, or no free number left); then nothing is written. Raises 63, before any write, when a
 // slot count or a letter-index count would overflow.
-std::vector<std::size_t> add_records(ui::Context& ctx, std::vector<NumberedRecord>& records);
+std::vector<std::size_t> add_records(const console::Directory& dir, std::vector<NumberedRecord>& records);
 
 }  // namespace store

@@ -10,12 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/host_files.h"
 #include "store/data_base_image.h"
 #include "store/import_journal.h"
 #include "store/store.h"
-#include "ui/context.h"
 
 namespace store::detail {
 
@@ -31,13 +29,10 @@ struct LetterNames {
 
 const LetterNames& letter_names() {
   static const LetterNames table = [] {
-    console::Console con;
-    ui::Context ctx{con, {}, {}, {}};
-    ctx.params.aircraft_path = "";
     std::array<std::string, 256> of_character;
     LetterNames t;
     for (int c = 0; c < 256; ++c) {
-      of_character[c] = letter_index_path(ctx, static_cast<uint8_t>(c));
+      of_character[c] = letter_index_name(static_cast<uint8_t>(c));
       t.names.push_back(of_character[c]);
     }
     std::sort(t.names.begin(), t.names.end());

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "console/directory.h"
 #include "console/files.h"
-#include "ui/context.h"
 
 namespace store::detail {
 
-inline std::string data_path(const ui::Context& ctx) {
-  return ctx.params.aircraft_path + "AIRCRAFT.DAT";
+inline std::string data_path(const console::Directory& dir) {
+  return dir.file("AIRCRAFT.DAT");
 }
-inline std::string record_index_path(const ui::Context& ctx) {
-  return ctx.params.aircraft_path + "RECORD.IDX";
+inline std::string record_index_path(const console::Directory& dir) {
+  return dir.file("RECORD.IDX");
 }
 
 // An open record file with its field list. close() is the normal way out and reports its errors; a

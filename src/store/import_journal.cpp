@@ -24,8 +24,8 @@
 
 namespace store {
 
-bool import_unfinished(const ui::Context& ctx) {
-  return console::file_exists(ctx.params.aircraft_path + std::string(import_journal_name));
+bool import_unfinished(const console::Directory& dir) {
+  return console::file_exists(dir.file(import_journal_name));
 }
 
 }  // namespace store
@@ -92,10 +92,6 @@ class Reader {
 
 std::size_t first_slot_start(const ImportJournal& j) {
   return static_cast<std::size_t>(j.first_slot - 1) * record_length;
-}
-
-std::string dos_path(const ui::Context& ctx, std::string_view name) {
-  return ctx.params.aircraft_path + std::string(name);
 }
 
 // Writes `bytes` into a file from record `first` on, in records of `length` bytes, then cuts the
@@ -219,9 +215,9 @@ void take_back(DataBaseImage& image, const ImportJournal& j) {
   image.data.bytes = taken_back_data(j, std::move(image.data.bytes));
 }
 
-void write_import_journal(const ui::Context& ctx, const ImportJournal& j) {
+void write_import_journal(const console::Directory& dir, const ImportJournal& j) {
   const std::string bytes = import_journal_bytes(j);
-  const std::string path = dos_path(ctx, import_journal_name);
+  const std::string path = dir.file(import_journal_name);
   try {
     console::RecordFile f = console::open_record_file(path, static_cast<int>(bytes.size()));
     console::set_field_list(f, {static_cast<int>(bytes.size())});
@@ -239,16 +235,16 @@ void write_import_journal(const ui::Context& ctx, const ImportJournal& j) {
   }
 }
 
-void take_back_import(const ui::Context& ctx, const ImportJournal& j) {
+void take_back_import(const console::Directory& dir, const ImportJournal& j) {
   for (const ImportJournal::Letter& l : j.letters) {
-    const std::string path = dos_path(ctx, l.name);
+    const std::string path = dir.file(l.name);
     if (l.existed) {
       put_back(path, l.bytes, static_cast<int>(l.bytes.size()), 1, static_cast<int64_t>(l.bytes.size()));
     } else {
       remove_if_there(path);
     }
   }
-  const std::string index_path = record_index_path(ctx);
+  const std::string index_path = record_index_path(dir);
   if (const std::optional<std::string> index =
           taken_back_record_index(j, console::read_host_file(console::map_path(index_path)))) {
     put_back(index_path, *index, static_cast<int>(index->size()), 1, static_cast<int64_t>(index->size()));
@@ -256,14 +252,14 @@ void take_back_import(const ui::Context& ctx, const ImportJournal& j) {
     remove_if_there(index_path);
   }
   if (j.data.existed) {
-    put_back(data_path(ctx), j.data_tail, record_length, j.first_slot, j.data.length);
+    put_back(data_path(dir), j.data_tail, record_length, j.first_slot, j.data.length);
   } else {
-    remove_if_there(data_path(ctx));
+    remove_if_there(data_path(dir));
   }
 }
 
-void remove_import_journal(const ui::Context& ctx) {
-  console::remove_host_file(console::map_path(dos_path(ctx, import_journal_name)));
+void remove_import_journal(const console::Directory& dir) {
+  console::remove_host_file(dir.host_file(import_journal_name));
 }
 
 }  // namespace store::detail

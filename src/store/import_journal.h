@@ -16,14 +16,14 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/context.h"
+#include "console/directory.h"
 
 namespace store {
 
 inline constexpr std::string_view import_journal_name = "AIRCRAFT.IMP";
 
 // True while an import's journal is left in the aircraft directory.
-bool import_unfinished(const ui::Context& ctx);
+bool import_unfinished(const console::Directory& dir);
 
 // Raised by add_records, before it writes anything, while an import's journal is left.
 class UnfinishedImport : public std::runtime_error {
@@ -71,12 +71,12 @@ void take_back(DataBaseImage& image, const ImportJournal& journal);
 
 // Written and flushed before the batch writes anything; a journal cut off while it is written is
 // removed again before the error goes on.
-void write_import_journal(const ui::Context& ctx, const ImportJournal& journal);
+void write_import_journal(const console::Directory& dir, const ImportJournal& journal);
 // Takes the batch back on the disk, in the reverse order of its writes: the letter indexes, then
 // RECORD.IDX, then AIRCRAFT.DAT, each rewritten in place and flushed. The journal stays; it goes
 // with remove_import_journal once this has returned.
-void take_back_import(const ui::Context& ctx, const ImportJournal& journal);
+void take_back_import(const console::Directory& dir, const ImportJournal& journal);
 // Removes the journal with its directory flushed: a batch once complete is never taken back.
-void remove_import_journal(const ui::Context& ctx);
+void remove_import_journal(const console::Directory& dir);
 
 }  // namespace store::detail

@@ -43,12 +43,6 @@ console::RecordFile open_with_fields(std::string_view dos_path, int length, std:
   return f;
 }
 
-console::RecordFile& opened(std::optional<console::RecordFile>& f, std::string_view dos_path, int length,
-                            std::vector<int> widths) {
-  if (!f) f = open_with_fields(dos_path, length, std::move(widths));
-  return *f;
-}
-
 void close_if_open(std::optional<console::RecordFile>& f) {
   if (!f) return;
   // Forgotten first: a close that fails has still given up its descriptor.
@@ -105,8 +99,8 @@ uint8_t name_key(std::string_view name) {
   return name.empty() ? ' ' : static_cast<uint8_t>(name[0]);
 }
 
-bool same_letter_index(const ui::Context& ctx, uint8_t a, uint8_t b) {
-  const std::string pa = letter_index_path(ctx, a), pb = letter_index_path(ctx, b);
+bool same_letter_index(uint8_t a, uint8_t b) {
+  const std::string pa = letter_index_name(a), pb = letter_index_name(b);
   return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
   });
@@ -139,8 +133,8 @@ SaveResult add_under_lowest_free(ActionFiles& files, Store& st, int asked) {
 
 // One action of its own for the operations called without the files of an action.
 template <typename Operation>
-auto in_own_action(ui::Context& ctx, Operation op) {
-  ActionFiles files(ctx);
+auto in_own_action(const console::Directory& dir, Operation op) {
+  ActionFiles files(dir);
   if constexpr (std::is_void_v<decltype(op(files))>) {
     op(files);
     files.close();
@@ -164,21 +158,26 @@ void ActionFiles::flush() {
     if (*f && (*f)->written) close_if_open(*f);
 }
 
+// Each file is opened at its first use, and its path made only then: a walk asks for the files of
+// every record it reads.
 console::RecordFile& ActionFiles::record_index() {
-  return opened(record_index_, detail::record_index_path(ctx_), 2, {2});
+  if (!record_index_) record_index_ = open_with_fields(detail::record_index_path(dir_), 2, {2});
+  return *record_index_;
 }
 
 console::RecordFile& ActionFiles::data() {
-  return opened(data_, detail::data_path(ctx_), record_length, data_fields());
+  if (!data_) data_ = open_with_fields(detail::data_path(dir_), record_length, data_fields());
+  return *data_;
 }
 
 console::RecordFile& ActionFiles::letter(uint8_t c) {
   // A walk asks for one letter thousands of times: its path is made once.
   if (letter_ && c == letter_key_) return *letter_;
-  const std::string path = letter_index_path(ctx_, c);
+  const std::string path = letter_index_path(dir_, c);
   if (letter_ && letter_->path != path) close_if_open(letter_);
   letter_key_ = c;
-  return opened(letter_, path, 2, {2});
+  if (!letter_) letter_ = open_with_fields(path, 2, {2});
+  return *letter_;
 }
 
 int16_t ActionFiles::record_index_entry(long n) {
@@ -227,7 +226,7 @@ int ActionFiles::letter_last_entry(uint8_t c) {
   return static_cast<int>(std::min<long>(last, console::records_in_file(f)));
 }
 
-std::string letter_index_path(const ui::Context& ctx, uint8_t c) {
+std::string letter_index_name(uint8_t c) {
   // Letters name their own index (a..z share A..Z, as on a DOS disk). Digits and the punctuation a
   // DOS name may hold keep their character. Everything else - NUL (an empty name), blanks, control
   // characters, path separators, wild cards, "." and bytes from 128 on - shares "_.IDX", so that no
@@ -240,7 +239,11 @@ std::string letter_index_path(const ui::Context& ctx, uint8_t c) {
              (c != 0 && dos_punctuation.find(static_cast<char>(c)) != std::string_view::npos)) {
     name = static_cast<char>(c);
   }
-  return ctx.params.aircraft_path + name + ".IDX";
+  return name + std::string(".IDX");
+}
+
+std::string letter_index_path(const console::Directory& dir, uint8_t c) {
+  return dir.file(letter_index_name(c));
 }
 
 bool load_record(ActionFiles& files, Store& st, int n) {
@@ -252,30 +255,30 @@ bool load_record(ActionFiles& files, Store& st, int n) {
   return true;
 }
 
-bool load_record(ui::Context& ctx, Store& st, int n) {
-  return in_own_action(ctx, [&](ActionFiles& files) { return load_record(files, st, n); });
+bool load_record(const console::Directory& dir, Store& st, int n) {
+  return in_own_action(dir, [&](ActionFiles& files) { return load_record(files, st, n); });
 }
 
 void store_record(ActionFiles& files, Store& st) {
-  console::DirectoryLock lock(files.context().params.aircraft_path);
+  console::DirectoryLock lock(files.directory().path());
   // A rewrite in place that a power cut stops may leave the slot torn between two records; the save
   // copy, on the disk before the slot is touched, lets repair finish it.
   detail::SaveCopy copy{st.slot, std::string(record_length, '\0'), detail::slot_bytes(st.record)};
   AircraftRecord old;
   if (files.read_slot(st.slot, old)) copy.before = detail::slot_bytes(old);
-  detail::write_save_copy(files.context(), copy);
+  detail::write_save_copy(files.directory(), copy);
   files.write_slot(st.slot, st.record);
   files.flush();
-  detail::remove_save_copy(files.context());
+  detail::remove_save_copy(files.directory());
 }
 
-void store_record(ui::Context& ctx, Store& st) {
-  in_own_action(ctx, [&](ActionFiles& files) { store_record(files, st); });
+void store_record(const console::Directory& dir, Store& st) {
+  in_own_action(dir, [&](ActionFiles& files) { store_record(files, st); });
 }
 
 void add_record(ActionFiles& files, Store& st, int n) {
   if (!detail::is_record_number(n)) console::report_error(console::err::bad_record_number);
-  console::DirectoryLock lock(files.context().params.aircraft_path);
+  console::DirectoryLock lock(files.directory().path());
 
   const int16_t highest = files.record_index_entry(1);
   // A negative count, or one that cannot be raised, belongs to a damaged file: handing out a slot
@@ -297,17 +300,17 @@ void add_record(ActionFiles& files, Store& st, int n) {
   list_in_letter_index(files, name.empty() ? 0 : static_cast<uint8_t>(name[0]), n);
 }
 
-void add_record(ui::Context& ctx, Store& st, int n) {
-  in_own_action(ctx, [&](ActionFiles& files) { add_record(files, st, n); });
+void add_record(const console::Directory& dir, Store& st, int n) {
+  in_own_action(dir, [&](ActionFiles& files) { add_record(files, st, n); });
 }
 
 void add_to_letter_index(ActionFiles& files, uint8_t c, int n) {
-  console::DirectoryLock lock(files.context().params.aircraft_path);
+  console::DirectoryLock lock(files.directory().path());
   list_in_letter_index(files, c, n);
 }
 
-void add_to_letter_index(ui::Context& ctx, uint8_t c, int n) {
-  in_own_action(ctx, [&](ActionFiles& files) { add_to_letter_index(files, c, n); });
+void add_to_letter_index(const console::Directory& dir, uint8_t c, int n) {
+  in_own_action(dir, [&](ActionFiles& files) { add_to_letter_index(files, c, n); });
 }
 
 bool letter_index_lists(ActionFiles& files, uint8_t c, int n) {
@@ -316,7 +319,7 @@ bool letter_index_lists(ActionFiles& files, uint8_t c, int n) {
 }
 
 bool remove_from_letter_index(ActionFiles& files, uint8_t c, int n) {
-  console::DirectoryLock lock(files.context().params.aircraft_path);
+  console::DirectoryLock lock(files.directory().path());
   const std::vector<int16_t> entries = listed_numbers(files, c);
   const auto at = std::find(entries.begin(), entries.end(), n);
   if (at == entries.end()) return false;
@@ -329,10 +332,10 @@ bool remove_from_letter_index(ActionFiles& files, uint8_t c, int n) {
 }
 
 SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is_new) {
-  const ui::Context& ctx = files.context();
+  const console::Directory& dir = files.directory();
   // Every read below and every write after it under one lock: what the save finds is what it changes.
-  console::DirectoryLock lock(ctx.params.aircraft_path);
-  if (import_unfinished(ctx)) return {SaveOutcome::import_unfinished, number};
+  console::DirectoryLock lock(dir.path());
+  if (import_unfinished(dir)) return {SaveOutcome::import_unfinished, number};
 
   AircraftRecord now;
   const int16_t slot = slot_holding(files, number, now);
@@ -349,7 +352,7 @@ SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is
   // lookup and the listings find the record under its new name. The index that lists it is the one of
   // the name the files held until now, whichever copy gave it that name.
   const uint8_t old_key = name_key(now.fields[0]), new_key = name_key(st.record.fields[0]);
-  if (!same_letter_index(ctx, old_key, new_key)) {
+  if (!same_letter_index(old_key, new_key)) {
     remove_from_letter_index(files, old_key, number);
     if (!letter_index_lists(files, new_key, number)) add_to_letter_index(files, new_key, number);
   }
@@ -357,10 +360,10 @@ SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is
 }
 
 DeleteOutcome delete_record(ActionFiles& files, const Store& st, int number) {
-  const ui::Context& ctx = files.context();
+  const console::Directory& dir = files.directory();
   // Every read below and every write after it under one lock: what the delete finds is what it changes.
-  console::DirectoryLock lock(ctx.params.aircraft_path);
-  if (import_unfinished(ctx)) return DeleteOutcome::import_unfinished;
+  console::DirectoryLock lock(dir.path());
+  if (import_unfinished(dir)) return DeleteOutcome::import_unfinished;
 
   AircraftRecord now;
   const int16_t slot = slot_holding(files, number, now);
@@ -375,8 +378,8 @@ DeleteOutcome delete_record(ActionFiles& files, const Store& st, int number) {
   return DeleteOutcome::deleted;
 }
 
-DeleteOutcome delete_record(ui::Context& ctx, const Store& st, int number) {
-  return in_own_action(ctx, [&](ActionFiles& files) { return delete_record(files, st, number); });
+DeleteOutcome delete_record(const console::Directory& dir, const Store& st, int number) {
+  return in_own_action(dir, [&](ActionFiles& files) { return delete_record(files, st, number); });
 }
 
 }  // namespace store

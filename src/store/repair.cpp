@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/directory.h"
 #include "console/error.h"
 #include "console/files.h"
 #include "console/host_files.h"
@@ -22,7 +22,6 @@
 #include "store/check.h"
 #include "store/data_base_image.h"
 #include "store/import_journal.h"
-#include "ui/context.h"
 
 namespace store {
 
@@ -67,10 +66,7 @@ std::vector<std::string> present_files(const detail::DataBaseImage& image) {
 void take_back_left_import(const detail::DataBaseImage& image) {
   if (const std::optional<detail::ImportJournal> journal =
           detail::read_import_journal(*image.import_journal.bytes)) {
-    console::Console con;
-    ui::Context ctx{con, {}, {}, {}};
-    ctx.params.aircraft_path = image.dir;
-    detail::take_back_import(ctx, *journal);
+    detail::take_back_import(console::Directory(image.dir), *journal);
   }
   console::remove_host_file(image.dir + image.import_journal.found_as);
 }

@@ -9,8 +9,8 @@ namespace {
 // Writes reach the disk in whole sectors; a write cut off keeps those before its cut.
 constexpr std::size_t sector_size = 512;
 
-std::string copy_path(const ui::Context& ctx) {
-  return ctx.params.aircraft_path + std::string(save_copy_name);
+std::string copy_path(const console::Directory& dir) {
+  return dir.file(save_copy_name);
 }
 
 }  // namespace
@@ -54,16 +54,16 @@ bool torn_between(std::string_view slot, const SaveCopy& copy) {
   return false;
 }
 
-void write_save_copy(const ui::Context& ctx, const SaveCopy& copy) {
-  console::RecordFile f = console::open_record_file(copy_path(ctx), save_copy_length);
+void write_save_copy(const console::Directory& dir, const SaveCopy& copy) {
+  console::RecordFile f = console::open_record_file(copy_path(dir), save_copy_length);
   console::set_field_list(f, {save_copy_length});
   console::set_field(f, 1, save_copy_bytes(copy));
   console::write_record(f, 1);
   console::close_file(f);
 }
 
-void remove_save_copy(const ui::Context& ctx) {
-  console::delete_files(copy_path(ctx));
+void remove_save_copy(const console::Directory& dir) {
+  console::delete_files(copy_path(dir));
 }
 
 }  // namespace store::detail

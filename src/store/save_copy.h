@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/directory.h"
 #include "store/store.h"
-#include "ui/context.h"
 
 namespace store::detail {
 
@@ -35,7 +35,7 @@ std::optional<SaveCopy> read_save_copy(std::string_view bytes);
 bool torn_between(std::string_view slot, const SaveCopy& copy);
 
 // Written and flushed before the slot is rewritten; removed once the slot is on the disk.
-void write_save_copy(const ui::Context& ctx, const SaveCopy& copy);
-void remove_save_copy(const ui::Context& ctx);
+void write_save_copy(const console::Directory& dir, const SaveCopy& copy);
+void remove_save_copy(const console::Directory& dir);
 
 }  // namespace store::detail

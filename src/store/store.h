@@ -1,15 +1,15 @@
 #pragma once
 // The aircraft data store: AIRCRAFT.DAT (236-byte slots), RECORD.IDX (record number -> slot) and the
-// letter indexes A.IDX .. Z.IDX, in the aircraft directory of the parameters. The files one user
-// action uses are kept open for that action only (ActionFiles); nothing is cached.
+// letter indexes A.IDX .. Z.IDX, in the aircraft directory it is given (console::Directory). The files
+// one user action uses are kept open for that action only (ActionFiles); nothing is cached.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 
+#include "console/directory.h"
 #include "console/files.h"
-#include "ui/context.h"
 
 namespace store {
 
@@ -26,10 +26,9 @@ struct AircraftRecord {
 
 // What the store keeps between operations.
 struct Store {
-  AircraftRecord record;            // the current record
-  int16_t slot = 0;                 // its slot in AIRCRAFT.DAT
-  AircraftRecord loaded;            // the record as last loaded (full width): a save knows it again by it
-  bool match_list_showing = false;  // a lookup's match list is on the screen
+  AircraftRecord record;  // the current record
+  int16_t slot = 0;       // its slot in AIRCRAFT.DAT
+  AircraftRecord loaded;  // the record as last loaded (full width): a save knows it again by it
 };
 
 // The data files of one user action - a lookup with its match list, one report up to its statistics
@@ -41,11 +40,11 @@ struct Store {
 // written files (their next use opens them again).
 class ActionFiles {
  public:
-  explicit ActionFiles(const ui::Context& ctx) : ctx_(ctx) {}
+  explicit ActionFiles(console::Directory dir) : dir_(std::move(dir)) {}
   ActionFiles(const ActionFiles&) = delete;
   ActionFiles& operator=(const ActionFiles&) = delete;
 
-  const ui::Context& context() const { return ctx_; }
+  const console::Directory& directory() const { return dir_; }
   void close();
   void flush();
 
@@ -68,18 +67,18 @@ class ActionFiles {
   console::RecordFile& data();
   console::RecordFile& letter(uint8_t c);
 
-  const ui::Context& ctx_;
+  const console::Directory dir_;
   std::optional<console::RecordFile> record_index_, data_, letter_;
   int letter_key_ = -1;  // the first character letter_ was last asked for
 };
 
-bool load_record(ui::Context& ctx, Store& st, int n);  // true = found
+bool load_record(const console::Directory& dir, Store& st, int n);  // true = found
 bool load_record(ActionFiles& files, Store& st, int n);
-void store_record(ui::Context& ctx, Store& st);
+void store_record(const console::Directory& dir, Store& st);
 void store_record(ActionFiles& files, Store& st);
-void add_record(ui::Context& ctx, Store& st, int n);
+void add_record(const console::Directory& dir, Store& st, int n);
 void add_record(ActionFiles& files, Store& st, int n);
-void add_to_letter_index(ui::Context& ctx, uint8_t c, int n);
+void add_to_letter_index(const console::Directory& dir, uint8_t c, int n);
 void add_to_letter_index(ActionFiles& files, uint8_t c, int n);
 // Takes n out of the letter index of c, the last listed number taking its place; false (and nothing
 // written) when c's index does not list n.
@@ -119,19 +118,10 @@ enum class DeleteOutcome {
 // RECORD.IDX entry first, then the letter index; the slot keeps its bytes and is never handed out
 // again.
 DeleteOutcome delete_record(ActionFiles& files, const Store& st, int number);
-DeleteOutcome delete_record(ui::Context& ctx, const Store& st, int number);
-// The DOS path of the letter index for a first character (a safe name for characters that cannot
-// stand in a file name).
-std::string letter_index_path(const ui::Context& ctx, uint8_t c);
-
-struct LookupResult {
-  int16_t record_number = 0;
-  bool refused = false;
-  bool not_found = false;
-};
-LookupResult find_record(ui::Context& ctx, Store& st, std::string_view answer, int list_top, int list_rows);
-
-void install_data_base(ui::Context& ctx, Store& st);
-void disk_error_notice(ui::Context& ctx, Store& st);
+DeleteOutcome delete_record(const console::Directory& dir, const Store& st, int number);
+// The name of the letter index for a first character ("A.IDX"; a safe name for characters that
+// cannot stand in a file name), and its path in the directory.
+std::string letter_index_name(uint8_t c);
+std::string letter_index_path(const console::Directory& dir, uint8_t c);
 
 }  // namespace store

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/directory.h"
 
 namespace ui {
 
@@ -34,6 +35,11 @@ struct Context {
   // this; when it is empty (unit tests) the error is raised on.
   std::function<void(const console::Error&)> disk_error_reaction;
 };
+
+// The aircraft directory of the parameters, as the store takes it (its DOS path, mapped at each use).
+inline console::Directory aircraft_directory(const Context& ctx) {
+  return console::Directory(ctx.params.aircraft_path);
+}
 
 // Calls the disk reaction for a disk error, or raises the error on.
 void react_or_rethrow(Context& ctx, const console::Error& e);

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "console/headless.h"
+#include "editor/editor.h"
 #include "program_fixture.h"
+#include "ui/context.h"
 
 namespace commands_test {
 namespace {
@@ -89,8 +92,9 @@ TEST_F(CheckCommandTest, RepairMendsAnAddCutShortAndKeepsTheOldBytes) {
   ui::Context ctx{hc.con, {}, {}, {}};
   ctx.params.aircraft_path = db.string() + "/";
   store::Store st;
-  EXPECT_EQ(store::find_record(ctx, st, "BEECH", 17, 8).record_number, 30);
-  EXPECT_EQ(store::find_record(ctx, st, "SKY", 17, 8).record_number, 2);
+  editor::EditorState es;
+  EXPECT_EQ(editor::find_record(ctx, st, es, "BEECH", 17, 8).record_number, 30);
+  EXPECT_EQ(editor::find_record(ctx, st, es, "SKY", 17, 8).record_number, 2);
 }
 
 TEST_F(CheckCommandTest, FailuresNameTheDirectoryOnStandardError) {

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "console/directory.h"
 #include "console/files.h"
-#include "console/headless.h"
 #include "store/store.h"
 #include "support/child_process.h"
 #include "support/test_system.h"
-#include "ui/context.h"
 
 namespace commands_test {
 
@@ -138,14 +137,12 @@ inline void write_empty_data_base(const fs::path& dir) {
 // Adds records through the form's own add, one at a time.
 inline void add_through_the_form(const fs::path& dir,
                                  const std::map<int, std::vector<std::string>>& records) {
-  console::HeadlessConsole hc;
-  ui::Context ctx{hc.con, {}, {}, {}};
-  ctx.params.aircraft_path = dir.string() + "/";
+  const console::Directory data_base(dir.string() + "/");
   store::Store st;
   for (const auto& [n, fields] : records) {
     st.record = {};
     for (std::size_t k = 0; k < fields.size(); ++k) st.record.fields[k] = fields[k];
-    store::add_record(ctx, st, n);
+    store::add_record(data_base, st, n);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "console/error.h"
 #include "console/headless.h"
+#include "editor/editor.h"
 #include "recorder.h"
 #include "reports/reports.h"
 #include "store/check.h"
@@ -114,12 +115,15 @@ struct Viewer {
   console::HeadlessConsole hc;
   ui::Context ctx{hc.con, {}, {}, {}};
   store::Store st;
+  editor::EditorState es;
   explicit Viewer(const std::string& dir) { ctx.params.aircraft_path = dir + "/"; }
+  console::Directory aircraft() const { return ui::aircraft_directory(ctx); }
   void fresh() {
     hc.backend.script.clear();
     hc.backend.fallback_budget = 200;
     hc.backend.quiet = 0;
     st = store::Store{};
+    es = editor::EditorState{};
   }
 };
 
@@ -149,10 +153,11 @@ std::set<int> listed_by(const std::string& letters) {
 // The name lookup settles on the record; where several records share its name it shows a list
 // instead, and then the record must be among those its letter index lists.
 bool found_by_lookup(Viewer& v, int n, const std::string& name) {
-  const store::LookupResult r = store::find_record(v.ctx, v.st, name, 17, 8);
+  const editor::LookupResult r = editor::find_record(v.ctx, v.st, v.es, name, 17, 8);
   if (r.record_number == n && !r.not_found) return true;
   if (r.record_number != 0 || r.refused) return false;
-  return listed_by(read_whole(store::letter_index_path(v.ctx, static_cast<uint8_t>(name[0])))).count(n) > 0;
+  return listed_by(read_whole(store::letter_index_path(v.aircraft(), static_cast<uint8_t>(name[0]))))
+             .count(n) > 0;
 }
 
 }  // namespace
@@ -203,7 +208,7 @@ std::string Judge::verify(const Allowed& allowed) {
   std::map<std::string, std::set<int>> listed;  // by letter index path
   std::map<bool, int> as_after;                 // of the numbers that go together: one of each kind
   // One action's files for all the loads, as a listing reads them.
-  store::ActionFiles files(v.ctx);
+  store::ActionFiles files(v.aircraft());
   for (int n : numbers) {
     std::optional<std::string> found;
     if (store::load_record(files, v.st, n)) found = slot_of(v.st.record);
@@ -229,7 +234,7 @@ std::string Judge::verify(const Allowed& allowed) {
     if (versions.size() > 1) {
       by_name = found_by_lookup(v, n, name);
     } else {
-      const std::string path = store::letter_index_path(v.ctx, static_cast<uint8_t>(name[0]));
+      const std::string path = store::letter_index_path(v.aircraft(), static_cast<uint8_t>(name[0]));
       auto l = listed.find(path);
       if (l == listed.end()) l = listed.emplace(path, listed_by(read_whole(path))).first;
       by_name = l->second.count(n) > 0;
@@ -242,7 +247,7 @@ std::string Judge::verify(const Allowed& allowed) {
 std::string Judge::exercise() {
   Viewer& v = viewer_for(dir_);
   try {
-    for (char c = 'A'; c <= 'Z'; ++c) store::find_record(v.ctx, v.st, std::string(1, c), 17, 8);
+    for (char c = 'A'; c <= 'Z'; ++c) editor::find_record(v.ctx, v.st, v.es, std::string(1, c), 17, 8);
     reports::ReportState rs;
     reports::list_all_alphabetically(v.ctx, v.st, rs);
   } catch (const console::Error&) {

@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/directory.h"
 #include "console/files.h"
-#include "console/headless.h"
 #include "console/host_files.h"
 #include "explorer.h"
 #include "store/store.h"
-#include "ui/context.h"
 
 namespace crash {
 namespace {
@@ -24,7 +23,6 @@ class RecorderTest : public ::testing::Test {
     std::string templ = (fs::temp_directory_path() / "recorder_test_XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     dir = templ;
-    ctx.params.aircraft_path = dir + "/";
   }
   ~RecorderTest() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& bytes) {
@@ -32,8 +30,7 @@ class RecorderTest : public ::testing::Test {
   }
 
   std::string dir;
-  console::HeadlessConsole hc;
-  ui::Context ctx{hc.con, {}, {}, {}};
+  console::Directory aircraft() const { return console::Directory(dir + "/"); }
   store::Store st;
 };
 
@@ -47,7 +44,7 @@ TEST_F(RecorderTest, ReplayingTheRecordingGivesTheDirectoryAsLeft) {
   {
     console::ScopedHostIo scope(rec);
     st.record.fields[0] = "PIPER CUB";
-    store::add_record(ctx, st, 7);  // creates AIRCRAFT.DAT
+    store::add_record(aircraft(), st, 7);  // creates AIRCRAFT.DAT
     console::make_host_directory(dir + "/SUB");
     console::replace_host_file(dir + "/SUB/NOTE.TXT", "note");
     console::replace_host_file(dir + "/SUB/NOTE.TXT", "second");
@@ -78,7 +75,7 @@ TEST_F(RecorderTest, SeesAnAddInItsWriteOrder) {
   {
     console::ScopedHostIo scope(rec);
     st.record.fields[0] = "PIPER CUB";
-    store::add_record(ctx, st, 7);
+    store::add_record(aircraft(), st, 7);
   }
   const Recording& r = rec.recording();
   std::vector<std::string> seen;

@@ -13,6 +13,7 @@
 #include "editor/editor.h"
 #include "explorer.h"
 #include "recorder.h"
+#include "shell/install.h"
 #include "store/check.h"
 #include "store/store.h"
 #include "ui/context.h"
@@ -187,7 +188,8 @@ Scenario record_saves(const std::string& dir, int scale, bool rename) {
     const int n = 3 + i % 8;
     store::AircraftRecord r;
     s.act("save " + std::to_string(n), [&] {
-      if (!store::load_record(s.ctx, s.st, n)) throw std::logic_error("no record to save");
+      if (!store::load_record(ui::aircraft_directory(s.ctx), s.st, n))
+        throw std::logic_error("no record to save");
       const std::string old_name = s.st.record.fields[0].substr(0, 20);
       r = aircraft(
           rename ? renamed[i % 4] + std::to_string(i) : old_name.substr(0, 1) + "EDIT " + std::to_string(i),
@@ -207,7 +209,8 @@ Scenario record_deletes(const std::string& dir, int scale) {
     const int half = (scale + 1) / 2;
     const int n = 3 + (i < half ? 2 * i : 2 * (i - half) + 1);
     s.act("delete " + std::to_string(n), [&] {
-      if (store::load_record(s.ctx, s.st, n)) store::delete_record(s.ctx, s.st, n);
+      if (store::load_record(ui::aircraft_directory(s.ctx), s.st, n))
+        store::delete_record(ui::aircraft_directory(s.ctx), s.st, n);
     });
     if (s.scenario().actions.back().after.count(n)) throw std::logic_error("delete: the record stayed");
   }
@@ -223,7 +226,7 @@ Scenario installation(const std::string& dir, bool over_existing) {
     s.hc.backend.type(s.dir() + "\r");
     s.hc.backend.key('Y');
     if (over_existing) s.hc.backend.key('Y');
-    store::install_data_base(s.ctx, s.st);
+    shell::install_data_base(s.ctx, s.st);
   });
   s.scenario().actions.back().remakes_all = true;
   if (s.scenario().actions.back().after.size() != 1)

@@ -39,7 +39,7 @@ class EditLoopTest : public EditorTest {
 
   // Opens record n on the form for editing, as the get command does.
   void open(int n) {
-    ASSERT_TRUE(store::load_record(ctx, st, n));
+    ASSERT_TRUE(store::load_record(ui::aircraft_directory(ctx), st, n));
     editor::show_record(ctx, n, st.record);
   }
   // The field being edited when each key came (0 outside every field).
@@ -219,7 +219,7 @@ TEST_F(EditLoopTest, RenameKeepsLetterIndexesInStep) {
     std::string upper = k.name;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (upper[0] >= 'A' && upper[0] <= 'Z') {
-      const store::LookupResult found = store::find_record(ctx, st, upper, 17, 8);
+      const editor::LookupResult found = editor::find_record(ctx, st, es, upper, 17, 8);
       EXPECT_EQ(found.record_number, 5);
     }
   }
@@ -271,21 +271,21 @@ class SaveAfterAnotherCopyTest : public EditorTest {
   // The name of record n as load_record finds it, trailing blanks cut; "" for no record.
   std::string name_of(int n) {
     store::Store other;
-    if (!store::load_record(ctx, other, n)) return "";
+    if (!store::load_record(ui::aircraft_directory(ctx), other, n)) return "";
     return ui::trim_blanks(other.record.fields[0], 3);
   }
   // As the form of another copy adds record n.
   void other_adds(int n, const std::string& name) {
     store::Store other;
     other.record.fields[0] = name;
-    store::add_record(ctx, other, n);
+    store::add_record(ui::aircraft_directory(ctx), other, n);
   }
   // As the form of another copy renames record n.
   void other_renames(int n, const std::string& name) {
     store::Store other;
-    ASSERT_TRUE(store::load_record(ctx, other, n));
+    ASSERT_TRUE(store::load_record(ui::aircraft_directory(ctx), other, n));
     other.record.fields[0] = padded(name, store::field_widths[0]);
-    store::ActionFiles files(ctx);
+    store::ActionFiles files(ui::aircraft_directory(ctx));
     ASSERT_EQ(store::save_edited_record(files, other, n, false).outcome, store::SaveOutcome::in_place);
     files.close();
   }
@@ -301,8 +301,8 @@ class SaveAfterAnotherCopyTest : public EditorTest {
   // As the form of another copy deletes record n.
   void other_deletes(int n) {
     store::Store other;
-    ASSERT_TRUE(store::load_record(ctx, other, n));
-    ASSERT_EQ(store::delete_record(ctx, other, n), store::DeleteOutcome::deleted);
+    ASSERT_TRUE(store::load_record(ui::aircraft_directory(ctx), other, n));
+    ASSERT_EQ(store::delete_record(ui::aircraft_directory(ctx), other, n), store::DeleteOutcome::deleted);
   }
   // F1 or F2 with the number, the name typed over field 1, and on to the end-of-edit window.
   void edit(int command, int n, const std::string& name) {

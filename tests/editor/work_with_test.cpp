@@ -162,7 +162,7 @@ TEST_F(WorkWithTest, MatchListMovesThePromptAndIsRepairedAfterwards) {
   EXPECT_EQ(screen_cells(s, 23, 79, 1), "\xBC");
   EXPECT_EQ(screen_cells(s, 24, 1, 80), blanks(80));
   EXPECT_EQ(screen_cells(s, 25, 12, 64), blanks(64)) << "the prompt left row 25";
-  EXPECT_FALSE(st.match_list_showing);
+  EXPECT_FALSE(es.match_list_showing);
 }
 
 TEST_F(WorkWithTest, DeleteChangesBothIndexes) {
@@ -185,7 +185,7 @@ TEST_F(WorkWithTest, DeleteChangesBothIndexes) {
   expected_idx[4] = 0;
   EXPECT_EQ(entries("RECORD.IDX"), expected_idx) << "only entry 5 changes; the slot count stays";
   EXPECT_EQ(bytes("AIRCRAFT.DAT"), dat) << "the data file never shrinks nor changes on a delete";
-  EXPECT_FALSE(store::load_record(ctx, st, 5));
+  EXPECT_FALSE(store::load_record(ui::aircraft_directory(ctx), st, 5));
 
   const console::Screen& s = at_key(after);
   EXPECT_EQ(screen_cells(s, 4, 14, 20), blanks(20));
@@ -244,8 +244,8 @@ TEST_F(WorkWithTest, DeleteIndexChanges) {
     write_file("C.IDX", index_bytes(k.before));
     write_file("RECORD.IDX", index_bytes({6, 2, 6, 0, 4}));
     store::Store shown;
-    ASSERT_TRUE(store::load_record(ctx, shown, 5));
-    EXPECT_EQ(store::delete_record(ctx, shown, 5), store::DeleteOutcome::deleted);
+    ASSERT_TRUE(store::load_record(ui::aircraft_directory(ctx), shown, 5));
+    EXPECT_EQ(store::delete_record(ui::aircraft_directory(ctx), shown, 5), store::DeleteOutcome::deleted);
     EXPECT_EQ(entries("C.IDX"), k.after);
     EXPECT_EQ(entries("RECORD.IDX"), (std::vector<int>{6, 2, 6, 0, 0}));
   }

@@ -68,15 +68,15 @@ TEST_F(BatchTest, GivesTheBytesOfAddingOneByOne) {
 
   for (std::size_t i = 0; i < batch.size(); ++i) {
     st.record = batch[i].record;
-    store::add_record(ctx, st, chosen[i]);
+    store::add_record(aircraft(), st, chosen[i]);
   }
   const auto one_by_one = snapshot();
   restore(before);
 
-  EXPECT_TRUE(store::add_records(ctx, batch).empty());
+  EXPECT_TRUE(store::add_records(aircraft(), batch).empty());
   EXPECT_EQ(snapshot(), one_by_one);
   for (std::size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(batch[i].number, chosen[i]) << i;
-  EXPECT_TRUE(store::load_record(ctx, st, 7));
+  EXPECT_TRUE(store::load_record(aircraft(), st, 7));
 }
 
 TEST_F(BatchTest, RefusesNumbersThatCannotBeHadAndWritesNothing) {
@@ -97,7 +97,7 @@ TEST_F(BatchTest, RefusesNumbersThatCannotBeHadAndWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<store::NumberedRecord> batch = c.batch;
-    EXPECT_EQ(store::add_records(ctx, batch), c.refused);
+    EXPECT_EQ(store::add_records(aircraft(), batch), c.refused);
     EXPECT_EQ(snapshot(), before);
   }
 }
@@ -112,7 +112,7 @@ TEST_F(BatchTest, ACountThatCannotGrowStopsTheBatchBeforeAnyWrite) {
     const auto before = snapshot();
     std::vector<store::NumberedRecord> batch{numbered(0, "BEECH"), numbered(0, "BARON")};
     try {
-      store::add_records(ctx, batch);
+      store::add_records(aircraft(), batch);
       ADD_FAILURE() << "no error";
     } catch (const console::Error& e) {
       EXPECT_EQ(e.number, console::err::bad_record_number);
@@ -160,7 +160,7 @@ TEST_F(BatchTest, AFullDiskAnywhereInTheBatchLeavesEveryFileAsItWas) {
     std::vector<store::NumberedRecord> batch = mixed_batch();
     try {
       console::ScopedHostIo use(disk);
-      store::add_records(ctx, batch);
+      store::add_records(aircraft(), batch);
       ADD_FAILURE() << "no error";
     } catch (const console::Error& e) {
       EXPECT_EQ(e.number, console::err::disk_full);
@@ -171,7 +171,7 @@ TEST_F(BatchTest, AFullDiskAnywhereInTheBatchLeavesEveryFileAsItWas) {
   }
   // Once there is room again, the same batch goes in whole.
   std::vector<store::NumberedRecord> batch = mixed_batch();
-  EXPECT_TRUE(store::add_records(ctx, batch).empty());
+  EXPECT_TRUE(store::add_records(aircraft(), batch).empty());
   EXPECT_TRUE(store::check_data_base(dir.string()).empty());
 }
 
@@ -183,11 +183,11 @@ TEST_F(BatchTest, ABatchThatCannotBeTakenBackLeavesItsJournalAndStopsTheNextUnti
   std::vector<store::NumberedRecord> batch = mixed_batch();
   {
     console::ScopedHostIo use(disk);
-    EXPECT_THROW(store::add_records(ctx, batch), console::Error);
+    EXPECT_THROW(store::add_records(aircraft(), batch), console::Error);
   }
-  EXPECT_TRUE(store::import_unfinished(ctx));
+  EXPECT_TRUE(store::import_unfinished(aircraft()));
   const auto left = data_files();
-  EXPECT_THROW(store::add_records(ctx, batch), store::UnfinishedImport);
+  EXPECT_THROW(store::add_records(aircraft(), batch), store::UnfinishedImport);
   EXPECT_EQ(data_files(), left);
 
   const std::vector<store::Problem> problems = store::check_data_base(dir.string());
@@ -214,7 +214,7 @@ TEST_F(BatchTest, APowerCutAnywhereLeavesTheBatchWholeOrNotAtAllAfterRepair) {
     test_io::PowerCutAt never(console::host_io(), 1 << 30);
     console::ScopedHostIo use(never);
     std::vector<store::NumberedRecord> batch = mixed_batch();
-    store::add_records(ctx, batch);
+    store::add_records(aircraft(), batch);
     changes = never.changes();
   }
   const auto complete = data_files();
@@ -228,10 +228,10 @@ TEST_F(BatchTest, APowerCutAnywhereLeavesTheBatchWholeOrNotAtAllAfterRepair) {
       test_io::PowerCutAt cut(console::host_io(), at);
       console::ScopedHostIo use(cut);
       std::vector<store::NumberedRecord> batch = mixed_batch();
-      EXPECT_THROW(store::add_records(ctx, batch), test_io::PowerCut);
+      EXPECT_THROW(store::add_records(aircraft(), batch), test_io::PowerCut);
     }
     const std::vector<store::Problem> problems = store::check_data_base(dir.string());
-    if (store::import_unfinished(ctx)) {
+    if (store::import_unfinished(aircraft())) {
       ASSERT_FALSE(problems.empty());
       EXPECT_EQ(problems[0].kind, store::ProblemKind::import_unfinished);
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <tuple>
 
+#include "editor/editor.h"
 #include "store_fixture.h"
 #include "ui/ui.h"
 
@@ -69,7 +70,7 @@ class CheckTest : public StoreTest {
   void expect_records(const Names& expected) {
     for (int n = store::first_record_number; n <= 40; ++n) {
       store::Store s;
-      const bool loaded = store::load_record(ctx, s, n);
+      const bool loaded = store::load_record(aircraft(), s, n);
       if (!expected.count(n)) {
         EXPECT_FALSE(loaded) << "record " << n;
         continue;
@@ -82,7 +83,8 @@ class CheckTest : public StoreTest {
           1)
         continue;
       store::Store s;
-      EXPECT_EQ(store::find_record(ctx, s, name, 17, 8).record_number, n) << name;
+      editor::EditorState es;
+      EXPECT_EQ(editor::find_record(ctx, s, es, name, 17, 8).record_number, n) << name;
     }
   }
 };

@@ -15,7 +15,7 @@ TEST_F(RecordsTest, TwoProcessesAddingAtOnceLoseNothing) {
   write_new_data_base();
   constexpr int per_process = 60;
   auto adder = [&](int first) {
-    ui::Context child{hc.con, ctx.params, {}, {}};
+    const console::Directory child = aircraft();
     store::Store s;
     for (int i = 0; i < per_process; ++i) {
       s.record.fields = {};
@@ -53,7 +53,7 @@ TEST_F(RecordsTest, TwoProcessesAddingAtOnceLoseNothing) {
     for (int n = first; n < first + per_process; ++n) {
       SCOPED_TRACE(n);
       EXPECT_TRUE(listed.count(n));
-      ASSERT_TRUE(store::load_record(ctx, st, n));
+      ASSERT_TRUE(store::load_record(aircraft(), st, n));
       EXPECT_EQ(st.record.fields[0].substr(0, 12), "KING AIR " + std::to_string(n));
       slots.insert(st.slot);
     }

@@ -14,7 +14,7 @@ TEST_F(RecordsTest, AddOnNewDataBaseWritesSlotIndexAndLetterBytes) {
   st.record.fields[0] = "PIPER CUB N3";
   st.record.fields[1] = "1";
   st.record.fields[18] = "TAILDRAGGER";
-  store::add_record(ctx, st, 7);
+  store::add_record(aircraft(), st, 7);
 
   EXPECT_EQ(st.slot, 3);
   std::string expected_idx = before;
@@ -41,13 +41,13 @@ TEST_F(RecordsTest, AddsUnderOneLetterAreListedInOrderAndLoadBack) {
        {std::pair{9, "CESSNA 150"}, std::pair{4, "CESSNA 310"}, std::pair{120, "CITATION"}}) {
     st.record.fields = {};
     st.record.fields[0] = name;
-    store::add_record(ctx, st, n);
+    store::add_record(aircraft(), st, n);
   }
   EXPECT_EQ(read("C.IDX"), entries({4, 9, 4, 120}));
   EXPECT_EQ(entry_of(read("RECORD.IDX"), 1), 5);
 
   store::Store fresh;
-  ASSERT_TRUE(store::load_record(ctx, fresh, 4));
+  ASSERT_TRUE(store::load_record(aircraft(), fresh, 4));
   EXPECT_EQ(fresh.slot, 4);
   EXPECT_EQ(fresh.record.fields[0], "CESSNA 310          ");  // full width as stored
   EXPECT_EQ(fresh.record.fields[19], std::string(42, ' '));
@@ -55,12 +55,12 @@ TEST_F(RecordsTest, AddsUnderOneLetterAreListedInOrderAndLoadBack) {
 
 TEST_F(RecordsTest, StoreCutsAndPadsFieldsAndTouchesNoIndex) {
   write_new_data_base();
-  ASSERT_TRUE(store::load_record(ctx, st, 2));
+  ASSERT_TRUE(store::load_record(aircraft(), st, 2));
   const std::string idx = read("RECORD.IDX"), s_idx = read("S.IDX");
   st.record.fields[0] = "SKYHAWK N1190F WITH A LONG TAIL";  // 31 characters into 20
   st.record.fields[6] = "PIPER";
   st.record.fields[18] = "";
-  store::store_record(ctx, st);
+  store::store_record(aircraft(), st);
 
   std::vector<std::string> fields = sample_fields;
   fields[0] = "SKYHAWK N1190F WITH ";
@@ -93,19 +93,19 @@ TEST_F(RecordsTest, LoadTurnsDownMissingAndDamagedEntries) {
     SCOPED_TRACE(c.what);
     st.record.fields[0] = "KEPT";
     st.slot = 77;
-    EXPECT_FALSE(store::load_record(ctx, st, c.n));
+    EXPECT_FALSE(store::load_record(aircraft(), st, c.n));
     EXPECT_EQ(st.record.fields[0], "KEPT");
     EXPECT_EQ(st.slot, 77);
   }
 
   write("RECORD.IDX", entries({2, 2}));  // a RECORD.IDX cut short after entry 2
-  EXPECT_FALSE(store::load_record(ctx, st, 9999));
+  EXPECT_FALSE(store::load_record(aircraft(), st, 9999));
   EXPECT_EQ(read("RECORD.IDX").size(), 4u);
-  EXPECT_TRUE(store::load_record(ctx, st, 2));
+  EXPECT_TRUE(store::load_record(aircraft(), st, 2));
 }
 
 TEST_F(RecordsTest, LetterIndexPathIsSafeForEveryFirstCharacter) {
-  const std::string d = ctx.params.aircraft_path;
+  const std::string d = aircraft().path();
   struct Case {
     uint8_t c;
     const char* name;
@@ -115,7 +115,7 @@ TEST_F(RecordsTest, LetterIndexPathIsSafeForEveryFirstCharacter) {
                         Case{'.', "_.IDX"}, Case{' ', "_.IDX"}, Case{'*', "_.IDX"}, Case{'?', "_.IDX"},
                         Case{':', "_.IDX"}, Case{27, "_.IDX"}, Case{200, "_.IDX"}, Case{255, "_.IDX"}}) {
     SCOPED_TRACE(static_cast<int>(c.c));
-    EXPECT_EQ(store::letter_index_path(ctx, c.c), d + c.name);
+    EXPECT_EQ(store::letter_index_path(aircraft(), c.c), d + c.name);
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(RecordsTest, NamesWithoutALetterAreListedInsideTheDirectory) {
   for (auto [n, name] : {std::pair{30, ""}, std::pair{31, "/ETC"}, std::pair{32, "..\\UP"}}) {
     st.record.fields = {};
     st.record.fields[0] = name;
-    store::add_record(ctx, st, n);
+    store::add_record(aircraft(), st, n);
   }
   auto after = names();
   after.erase("_.IDX");
@@ -135,13 +135,13 @@ TEST_F(RecordsTest, NamesWithoutALetterAreListedInsideTheDirectory) {
 
 TEST_F(RecordsTest, LetterIndexThatIsMissingOrDamagedStartsAtEntryTwo) {
   write_new_data_base();
-  store::add_to_letter_index(ctx, 'M', 12);  // no M.IDX yet
+  store::add_to_letter_index(aircraft(), 'M', 12);  // no M.IDX yet
   EXPECT_EQ(read("M.IDX"), entries({2, 12}));
   write("B.IDX", entries({-3, 99, 98}));
-  store::add_to_letter_index(ctx, 'B', 14);
+  store::add_to_letter_index(aircraft(), 'B', 14);
   EXPECT_EQ(read("B.IDX"), entries({2, 14, 98}));
   write("K.IDX", entries({32767}));  // no room for another entry
-  EXPECT_THROW(store::add_to_letter_index(ctx, 'K', 15), console::Error);
+  EXPECT_THROW(store::add_to_letter_index(aircraft(), 'K', 15), console::Error);
   EXPECT_EQ(read("K.IDX"), entries({32767}));
 }
 
@@ -152,7 +152,7 @@ TEST_F(RecordsTest, AddThatCannotWriteTheSlotPublishesNothing) {
   fs::create_directory(file("AIRCRAFT.DAT"));  // the slot cannot be written
   st.record.fields = {};
   st.record.fields[0] = "HARVARD";
-  EXPECT_THROW(store::add_record(ctx, st, 8), console::Error);
+  EXPECT_THROW(store::add_record(aircraft(), st, 8), console::Error);
   EXPECT_EQ(read("RECORD.IDX"), idx);
   EXPECT_EQ(read("H.IDX"), h_idx);
 }
@@ -165,14 +165,14 @@ TEST_F(RecordsTest, AddRefusesDamagedSlotCountAndNumbersOutOfRange) {
   st.record.fields[0] = "DAMAGED";
   for (int n : {1, 0, 10000}) {
     SCOPED_TRACE(n);
-    EXPECT_THROW(store::add_record(ctx, st, n), console::Error);
+    EXPECT_THROW(store::add_record(aircraft(), st, n), console::Error);
   }
   for (int count : {-1, 32767}) {
     SCOPED_TRACE(count);
     idx.replace(0, 2, entries({count}));
     write("RECORD.IDX", idx);
     try {
-      store::add_record(ctx, st, 9);
+      store::add_record(aircraft(), st, 9);
       ADD_FAILURE() << "no error";
     } catch (const console::Error& e) {
       EXPECT_EQ(e.number, console::err::bad_record_number);

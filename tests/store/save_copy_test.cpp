@@ -39,9 +39,9 @@ class SaveCopyTest : public StoreTest {
 };
 
 TEST_F(SaveCopyTest, ASaveLeavesNoCopyBehind) {
-  ASSERT_TRUE(store::load_record(ctx, st, 3));
+  ASSERT_TRUE(store::load_record(aircraft(), st, 3));
   for (std::size_t k = 0; k < new_fields.size(); ++k) st.record.fields[k] = new_fields[k];
-  store::store_record(ctx, st);
+  store::store_record(aircraft(), st);
   EXPECT_EQ(slot(3), new_slot);
   EXPECT_FALSE(names().count("AIRCRAFT.SAV"));
   EXPECT_TRUE(problems().empty());
@@ -58,7 +58,7 @@ TEST_F(SaveCopyTest, RepairFinishesASlotTornBetweenTheCopysVersions) {
   EXPECT_FALSE(names().count("AIRCRAFT.SAV"));
   EXPECT_EQ(read(fs::path(r.backup).filename().string() + "/AIRCRAFT.SAV"),
             entries({3}) + old_slot + new_slot);
-  ASSERT_TRUE(store::load_record(ctx, st, 3));
+  ASSERT_TRUE(store::load_record(aircraft(), st, 3));
   EXPECT_EQ(st.record.fields[0], "ARROW IV            ");
 }
 

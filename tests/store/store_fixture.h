@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/directory.h"
 #include "console/headless.h"
 #include "store/store.h"
 #include "support/test_system.h"
@@ -64,6 +65,8 @@ class StoreTest : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
 
+  // The aircraft directory of the parameters, as the store takes it.
+  console::Directory aircraft() const { return ui::aircraft_directory(ctx); }
   fs::path file(const std::string& name) const { return dir / name; }
   std::string read(const std::string& name) const {
     std::error_code ec;

@@ -142,7 +142,7 @@ int MemoryHostIo::open(const std::string& path, int flags, unsigned mode) {
     if (used != fd) break;
     ++fd;
   }
-  open_.emplace(fd, OpenFile{std::move(node), flags, 0, false});
+  open_.emplace(fd, OpenFile{std::move(node), flags, 0, {false, false}});
   return fd;
 }
 

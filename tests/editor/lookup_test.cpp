@@ -3,11 +3,14 @@
 #include <functional>
 #include <map>
 
+#include "editor/editor.h"
 #include "store/store.h"
-#include "store_fixture.h"
+#include "store/store_fixture.h"
 
-namespace store_test {
+namespace editor_test {
 namespace {
+
+using namespace store_test;
 
 // Keys that arrive at a given keyboard poll (counted from 1), and the notices row 25 showed while the
 // program paused.
@@ -60,7 +63,9 @@ class LookupTest : public StoreTest {
     ctx.params.background = 1;
     write_new_data_base();
   }
-  store::LookupResult find(std::string_view answer) { return store::find_record(ctx, st, answer, 17, 8); }
+  editor::LookupResult find(std::string_view answer) {
+    return editor::find_record(ctx, st, es, answer, 17, 8);
+  }
   bool showed_no_matches() const {
     for (const auto& [text, attr] : backend.notices)
       if (text == " NO MATCHES ") return attr == (1 * 16 + 14 + 128);
@@ -74,6 +79,7 @@ class LookupTest : public StoreTest {
       put_record(numbers[i], rec(names[i], std::to_string(i + 1), "NOTE " + std::to_string(i)));
   }
   ScanBackend backend;
+  editor::EditorState es;
 };
 
 TEST_F(LookupTest, ByNumber) {
@@ -86,7 +92,8 @@ TEST_F(LookupTest, ByNumber) {
        {Case{"2", 2, false}, Case{"0002", 2, false}, Case{"9999", 9999, true}, Case{"123456", 1234, true}}) {
     SCOPED_TRACE(c.answer);
     st = {};
-    const store::LookupResult r = find(c.answer);
+    es = {};
+    const editor::LookupResult r = find(c.answer);
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.record_number, c.number);
     EXPECT_EQ(r.not_found, c.not_found);
@@ -97,7 +104,7 @@ TEST_F(LookupTest, ByNumber) {
 TEST_F(LookupTest, RefusedAnswersShowNothing) {
   for (const char* answer : {"0", "1", "12X", "-5", " SKY", "#", ""}) {
     SCOPED_TRACE(answer);
-    const store::LookupResult r = find(answer);
+    const editor::LookupResult r = find(answer);
     EXPECT_TRUE(r.refused);
     EXPECT_EQ(r.record_number, 0);
     EXPECT_TRUE(backend.notices.empty());
@@ -118,7 +125,8 @@ TEST_F(LookupTest, ByNameWithOneMatchOrNone) {
     SCOPED_TRACE(c.answer);
     backend.notices.clear();
     st = {};
-    const store::LookupResult r = find(c.answer);
+    es = {};
+    const editor::LookupResult r = find(c.answer);
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.record_number, c.number);
     if (c.loaded) {
@@ -128,7 +136,7 @@ TEST_F(LookupTest, ByNameWithOneMatchOrNone) {
     } else {
       EXPECT_TRUE(showed_no_matches());
     }
-    EXPECT_FALSE(st.match_list_showing);
+    EXPECT_FALSE(es.match_list_showing);
     EXPECT_EQ(console::row_text(hc.con, 25), std::string(80, ' '));  // the notice is gone again
   }
 }
@@ -143,10 +151,10 @@ TEST_F(LookupTest, MissingLetterIndexIsCreatedEmpty) {
 
 TEST_F(LookupTest, SeveralMatchesDrawTheListUnderTheForm) {
   put_cessnas(3);
-  const store::LookupResult r = find("cessna");
+  const editor::LookupResult r = find("cessna");
   EXPECT_EQ(r.record_number, 0);
   EXPECT_FALSE(r.refused);
-  EXPECT_TRUE(st.match_list_showing);
+  EXPECT_TRUE(es.match_list_showing);
 
   const std::string header = "RECORD # AIRCRAFT" + std::string(14, ' ') + "ALTITUDE" + std::string(14, ' ') +
                              "PHONE" + std::string(20, '\xC4') + "\xD9 ";
@@ -180,7 +188,7 @@ TEST_F(LookupTest, ASecondListStartsBlankingOneRowLower) {
   put_cessnas(2);
   for (bool showing : {false, true}) {
     SCOPED_TRACE(showing);
-    st.match_list_showing = showing;
+    es.match_list_showing = showing;
     console::write_cells(hc.con, "X", 17, 80, 7);
     find("CESSNA");
     EXPECT_EQ(console::read_cell(hc.con, 17, 80), showing ? 'X' : ' ');
@@ -201,11 +209,12 @@ TEST_F(LookupTest, KeyPausesTheScanAndEscapeStopsIt) {
                         Case{"another key goes on", {'x', 0}, 0, true}}) {
     SCOPED_TRACE(c.what);
     st = {};
+    es = {};
     backend.polls = 0;
     backend.keys_at_poll = {{3, {console::RawKey{' ', 0}, c.second}}};
-    const store::LookupResult r = find("CESSNA");
+    const editor::LookupResult r = find("CESSNA");
     EXPECT_EQ(r.record_number, c.number);
-    EXPECT_EQ(st.match_list_showing, c.list);
+    EXPECT_EQ(es.match_list_showing, c.list);
     if (c.number != 0) {
       EXPECT_EQ(st.record.fields[0], "CESSNA 150          ");
     }
@@ -229,15 +238,16 @@ TEST_F(LookupTest, DamagedIndexesReadAsNoRecord) {
     SCOPED_TRACE(c.what);
     write("S.IDX", c.s_index);
     st = {};
-    const store::LookupResult r = find("SKY");
+    es = {};
+    const editor::LookupResult r = find("SKY");
     EXPECT_EQ(r.record_number, c.number);
-    EXPECT_FALSE(st.match_list_showing);
+    EXPECT_FALSE(es.match_list_showing);
   }
 }
 
 TEST_F(LookupTest, CountPastTheEndOfItsFileCostsOnlyTheRealEntries) {
   write("S.IDX", entries({32767, 2, 5}));  // 6 bytes; record 5 does not exist
-  const store::LookupResult r = find("SKY");
+  const editor::LookupResult r = find("SKY");
   EXPECT_EQ(r.record_number, 2);
   EXPECT_FALSE(r.not_found);
   EXPECT_EQ(backend.polls, 2);  // one keyboard poll per entry read
@@ -261,9 +271,9 @@ TEST_F(LookupTest, EveryFileIsClosedWhenTheLookupEnds) {
 TEST_F(LookupTest, ARecordChangedByAnotherCopyDuringTheScanIsReadAsChanged) {
   put_cessnas(2);  // C.IDX lists 11 CITATION, 9 CESSNA 150, 4 CESSNA 310
   backend.run_at_poll = {{1, [this] { overwrite_record(4, rec("COMANCHE", "1", "")); }}};
-  const store::LookupResult r = find("CESSNA");
+  const editor::LookupResult r = find("CESSNA");
   EXPECT_EQ(r.record_number, 9);
-  EXPECT_FALSE(st.match_list_showing);
+  EXPECT_FALSE(es.match_list_showing);
   EXPECT_EQ(st.record.fields[0], "CESSNA 150          ");
 
   // Between the scan and the load of its one match, the match is saved with new notes.
@@ -274,4 +284,4 @@ TEST_F(LookupTest, ARecordChangedByAnotherCopyDuringTheScanIsReadAsChanged) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace editor_test

@@ -5,14 +5,18 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "editor/editor.h"
 #include "store/store.h"
 #include "ui/ui.h"
 
-namespace store {
+namespace editor {
+
+using store::ActionFiles;
+using store::Store;
 
 namespace {
 
-constexpr int key_width = field_widths[0];
+constexpr int key_width = store::field_widths[0];
 
 struct Match {
   int16_t number = 0;
@@ -42,15 +46,15 @@ void write_match_line(ui::Context& ctx, const Match& m) {
   console::write_text(c, m.notes);
 }
 
-void draw_match_list(ui::Context& ctx, Store& st, int top, int rows, const Match& first) {
+void draw_match_list(ui::Context& ctx, EditorState& es, int top, int rows, const Match& first) {
   console::Console& c = ctx.con;
   const std::string blank_row(80, ' ');
-  console::move_cursor(c, st.match_list_showing ? top + 1 : top, 1);
-  for (int i = 0, n = st.match_list_showing ? rows - 1 : rows; i < n; ++i) console::write_text(c, blank_row);
+  console::move_cursor(c, es.match_list_showing ? top + 1 : top, 1);
+  for (int i = 0, n = es.match_list_showing ? rows - 1 : rows; i < n; ++i) console::write_text(c, blank_row);
 
   console::move_cursor(c, top, 1);
   console::write_text(c, "\xC0" + std::string(77, '\xC4') + "\xD9");
-  st.match_list_showing = true;
+  es.match_list_showing = true;
 
   console::move_cursor(c, top, 1);
   use_colours(ctx);
@@ -69,17 +73,17 @@ void draw_match_list(ui::Context& ctx, Store& st, int top, int rows, const Match
 
 void find_by_number(ActionFiles& files, Store& st, std::string_view answer, LookupResult& result) {
   const ui::NumberCheck check = ui::check_number(answer);
-  if (!check.valid || check.number < first_record_number) {
+  if (!check.valid || check.number < store::first_record_number) {
     result.refused = true;
     result.record_number = 0;
     return;
   }
   result.record_number = check.number;
-  result.not_found = !load_record(files, st, check.number);
+  result.not_found = !store::load_record(files, st, check.number);
 }
 
-void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, std::string key, int top, int rows,
-                  LookupResult& result) {
+void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, EditorState& es, std::string key, int top,
+                  int rows, LookupResult& result) {
   console::Console& c = ctx.con;
   for (char& ch : key)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -92,7 +96,7 @@ void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, std::string k
     const int16_t r = files.letter_entry(letter, i);
     if (!console::poll_key(c).empty() && ui::pause_listing(c)) break;
     // load_record turns down entries that are no record number without touching a file.
-    const bool found = load_record(files, st, r);
+    const bool found = store::load_record(files, st, r);
     result.not_found = !found;
     if (!found) continue;
     if (st.record.fields[0].compare(0, key.size(), key) != 0) continue;
@@ -100,7 +104,7 @@ void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, std::string k
     if (count == 1) {
       first = match_of(st, r);
     } else {
-      if (count == 2) draw_match_list(ctx, st, top, rows, first);
+      if (count == 2) draw_match_list(ctx, es, top, rows, first);
       write_match_line(ctx, match_of(st, r));
     }
   }
@@ -121,7 +125,7 @@ void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, std::string k
 
   if (count == 1) {
     result.record_number = first.number;
-    result.not_found = !load_record(files, st, first.number);
+    result.not_found = !store::load_record(files, st, first.number);
   } else {
     result.record_number = 0;
   }
@@ -129,15 +133,16 @@ void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, std::string k
 
 }  // namespace
 
-LookupResult find_record(ui::Context& ctx, Store& st, std::string_view answer, int list_top, int list_rows) {
+LookupResult find_record(ui::Context& ctx, Store& st, EditorState& es, std::string_view answer, int list_top,
+                         int list_rows) {
   LookupResult result;
   const std::string key(answer.substr(0, key_width));
   const int c = key.empty() ? 0 : static_cast<uint8_t>(key[0]);
-  ActionFiles files(ctx);
+  ActionFiles files(ui::aircraft_directory(ctx));
   if (c >= '0' && c <= '9') {
     find_by_number(files, st, answer, result);
   } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-    find_by_name(ctx, files, st, key, list_top, list_rows, result);
+    find_by_name(ctx, files, st, es, key, list_top, list_rows, result);
   } else {
     result.refused = true;
     result.record_number = 0;
@@ -146,4 +151,4 @@ LookupResult find_record(ui::Context& ctx, Store& st, std::string_view answer, i
   return result;
 }
 
-}  // namespace store
+}  // namespace editor

@@ -1,15 +1,20 @@
 // The installation dialogue and the files of a new data base, and the disk notice.
+#include "shell/install.h"
+
 #include <unistd.h>
 
 #include <map>
 #include <sstream>
 
+#include "editor/editor.h"
 #include "store/create.h"
 #include "store/store.h"
-#include "store_fixture.h"
+#include "store/store_fixture.h"
 
-namespace store_test {
+namespace shell_test {
 namespace {
+
+using namespace store_test;
 
 // The table of a newly installed data base, written out from its description.
 std::string new_record_index() {
@@ -46,7 +51,7 @@ class InstallTest : public StoreTest {
     hc.backend.type(path + "\r");
     hc.backend.key(static_cast<uint8_t>(yes_no));
   }
-  void install() { store::install_data_base(ctx, st); }
+  void install() { shell::install_data_base(ctx, st); }
   // The name of the one backup folder in planes, "" when there is none.
   std::string backup_folder() const {
     for (const std::string& n : planes_names())
@@ -90,7 +95,8 @@ TEST_F(InstallTest, NewDataBaseHoldsExactlyTheTableAndTheSampleRecord) {
   EXPECT_EQ(console::cells_text(hc.con, 11, 35, 10), "Working...");
   EXPECT_EQ(console::row_attrs(hc.con, 11)[34], ctx.params.background * 16 + 15 + 128);
 
-  const store::LookupResult r = store::find_record(ctx, st, "sky", 17, 8);
+  editor::EditorState es;
+  const editor::LookupResult r = editor::find_record(ctx, st, es, "sky", 17, 8);
   EXPECT_EQ(r.record_number, 2);
   EXPECT_FALSE(r.not_found);
 }
@@ -211,7 +217,7 @@ TEST_F(InstallTest, DiskNoticeOffersTheInstallationAgain) {
     SCOPED_TRACE(c.key);
     hc.backend.key(static_cast<uint8_t>(c.key));
     if (c.installs) answer("c:\\planes", 'y');
-    store::disk_error_notice(ctx, st);
+    shell::disk_error_notice(ctx, st);
     EXPECT_EQ(planes_names().empty(), !c.installs);
     if (!c.installs) {
       EXPECT_EQ(console::cells_text(hc.con, 8, 11, 58),
@@ -223,10 +229,12 @@ TEST_F(InstallTest, DiskNoticeOffersTheInstallationAgain) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace shell_test
 
-namespace store_test {
+namespace shell_test {
 namespace {
+
+using namespace store_test;
 
 std::map<std::string, std::string> files_of(const fs::path& d) {
   std::map<std::string, std::string> out;
@@ -294,4 +302,4 @@ TEST_F(InstallTest, AnExistingDataBaseIsRefusedOrBackedUpAndReplaced) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace shell_test
