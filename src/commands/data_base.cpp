@@ -6,6 +6,7 @@
 #include "commands/messages.h"
 #include "console/files.h"
 #include "console/host_files.h"
+#include "store/file_names.h"
 
 namespace commands {
 
@@ -21,8 +22,8 @@ std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream
   DataBaseBytes bytes;
   console::DirectoryLock lock(dir, console::LockUse::reader);
   for (auto [name, into] :
-       {std::pair{"RECORD.IDX", &bytes.record_index}, std::pair{"AIRCRAFT.DAT", &bytes.data}}) {
-    const std::string path = data_base_file(dir, name);
+       {std::pair{store::record_index_name, &bytes.record_index}, std::pair{store::data_file_name, &bytes.data}}) {
+    const std::string path = data_base_file(dir, std::string(name));
     try {
       std::optional<std::string> read = console::read_host_file(path);
       if (!read) {

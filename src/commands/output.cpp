@@ -12,6 +12,7 @@
 #include "console/error.h"
 #include "console/host_files.h"
 #include "console/host_io.h"
+#include "store/file_names.h"
 
 namespace commands {
 
@@ -21,8 +22,8 @@ namespace {
 // and the letter indexes, in any case: the names the data base's files may have.
 bool is_data_base_name(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  const std::string_view index = ".IDX";
-  return name == "AIRCRAFT.DAT" || name == "AIRCRAFT.SAV" || name == "AIRCRAFT.IMP" ||
+  const std::string_view index = store::index_extension;
+  return name == store::data_file_name || name == store::save_copy_name || name == store::import_journal_name ||
          (name.size() > index.size() && name.compare(name.size() - index.size(), index.size(), index) == 0);
 }
 

@@ -84,7 +84,7 @@ int run_report(const std::string& dir, const std::string& by, const std::optiona
   // must be there first, so that the command writes nothing into the data base.
   if (!read_data_base(dir, err)) return exit_failed;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string name = std::string(1, letter) + ".IDX";
+    const std::string name = store::letter_index_file(letter);
     bool present = false;
     try {
       present = console::is_host_file(data_base_file(dir, name));

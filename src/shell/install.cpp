@@ -91,7 +91,7 @@ void install_data_base(ui::Context& ctx, store::Store& st) {
       // The old files are backed up and gone.
       ui::centre_text(c, 23, blanks50);
       console::set_colours(c, ctx.params.background, ctx.params.foreground);
-      ui::centre_text(c, 14, "CREATING " + p + "RECORD.IDX");
+      ui::centre_text(c, 14, "CREATING " + p + std::string(store::record_index_name));
       use_colours(ctx);
       return;
     }

@@ -59,7 +59,7 @@ std::vector<int> choose_numbers(const std::vector<NumberedRecord>& records, cons
   for (std::size_t i = 0; i < records.size(); ++i) {
     const int n = records[i].number;
     if (n == 0) continue;
-    if (!detail::is_record_number(n) || taken[n]) {
+    if (!is_record_number(n) || taken[n]) {
       refused.push_back(i);
     } else {
       taken[n] = true;

@@ -19,8 +19,6 @@ namespace store::detail {
 
 namespace {
 
-constexpr std::string_view data_name = "AIRCRAFT.DAT", record_index_name = "RECORD.IDX";
-
 // The letter index names, from the store's own rule for the name of a first character.
 struct LetterNames {
   std::vector<std::string> names;                // distinct, in byte order
@@ -247,7 +245,7 @@ DataBaseImage read_data_base(const std::string& host_dir) {
   image.dir = host_dir;
   if (image.dir.empty() || image.dir.back() != '/') image.dir += '/';
   const std::map<std::string, std::string> found = names_by_upper_case(image.dir);
-  image.data = read_file_image(image.dir, found, std::string(data_name));
+  image.data = read_file_image(image.dir, found, std::string(data_file_name));
   image.record_index = read_file_image(image.dir, found, std::string(record_index_name));
   for (const std::string& name : letter_names().names)
     image.letters.push_back(read_file_image(image.dir, found, name));
@@ -261,7 +259,7 @@ std::vector<std::string> data_base_file_names(const std::string& host_dir) {
   std::vector<std::string> out;
   for (const std::string& name : console::list_host_directory(host_dir)) {
     const std::string u = upper_case_name(name);
-    if (u == data_name || u == record_index_name || std::binary_search(letters.begin(), letters.end(), u))
+    if (u == data_file_name || u == record_index_name || std::binary_search(letters.begin(), letters.end(), u))
       out.push_back(name);
   }
   return out;

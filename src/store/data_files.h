@@ -8,14 +8,15 @@
 
 #include "console/directory.h"
 #include "console/files.h"
+#include "store/file_names.h"
 
 namespace store::detail {
 
 inline std::string data_path(const console::Directory& dir) {
-  return dir.file("AIRCRAFT.DAT");
+  return dir.file(data_file_name);
 }
 inline std::string record_index_path(const console::Directory& dir) {
-  return dir.file("RECORD.IDX");
+  return dir.file(record_index_name);
 }
 
 // An open record file with its field list. close() is the normal way out and reports its errors; a
@@ -46,9 +47,5 @@ class IndexFile : public OpenFile {
     console::write_record(file(), n);
   }
 };
-
-inline bool is_record_number(long n) {
-  return n >= 2 && n <= 9999;
-}
 
 }  // namespace store::detail

@@ -20,7 +20,6 @@
 
 namespace store {
 
-inline constexpr std::string_view import_journal_name = "AIRCRAFT.IMP";
 
 // True while an import's journal is left in the aircraft directory.
 bool import_unfinished(const console::Directory& dir);

@@ -18,7 +18,7 @@ namespace store {
 
 namespace {
 
-constexpr int record_index_entries = 9999;
+constexpr int record_index_entries = last_record_number;
 
 // RECORD.IDX of a new data base: slot count 1, then 9998 free record numbers. The whole table goes
 // out as one record of the file's full length - the same bytes as writing the 9999 entries in turn,
@@ -86,8 +86,8 @@ void install_new_data_base(const console::Directory& dir, Store& st,
   if (!old_files.empty()) back_up_files(host, old_files);
   const std::string journal = dir.file(import_journal_name);
   if (console::file_exists(journal)) console::delete_files(journal);
-  if (console::file_exists(dir.file("A.IDX"))) {
-    console::delete_files(dir.file("*.IDX"));
+  if (console::file_exists(dir.file(letter_index_file('A')))) {
+    console::delete_files(dir.file("*" + std::string(index_extension)));
     try {
       console::delete_files(dir.file("*.DAT"));
     } catch (const console::Error& e) {

@@ -108,7 +108,7 @@ bool same_letter_index(uint8_t a, uint8_t b) {
 
 // The slot of record n and its bytes in `now`, or 0 when load_record would find no record n.
 int16_t slot_holding(ActionFiles& files, int n, AircraftRecord& now) {
-  if (!detail::is_record_number(n)) return 0;
+  if (!is_record_number(n)) return 0;
   const int16_t slot = files.record_index_entry(n);
   return slot > 0 && files.read_slot(slot, now) ? slot : 0;
 }
@@ -239,7 +239,7 @@ std::string letter_index_name(uint8_t c) {
              (c != 0 && dos_punctuation.find(static_cast<char>(c)) != std::string_view::npos)) {
     name = static_cast<char>(c);
   }
-  return name + std::string(".IDX");
+  return name + std::string(index_extension);
 }
 
 std::string letter_index_path(const console::Directory& dir, uint8_t c) {
@@ -247,7 +247,7 @@ std::string letter_index_path(const console::Directory& dir, uint8_t c) {
 }
 
 bool load_record(ActionFiles& files, Store& st, int n) {
-  if (!detail::is_record_number(n)) return false;
+  if (!is_record_number(n)) return false;
   const int16_t slot = files.record_index_entry(n);
   if (slot <= 0 || !files.read_slot(slot, st.record)) return false;
   st.slot = slot;
@@ -277,7 +277,7 @@ void store_record(const console::Directory& dir, Store& st) {
 }
 
 void add_record(ActionFiles& files, Store& st, int n) {
-  if (!detail::is_record_number(n)) console::report_error(console::err::bad_record_number);
+  if (!is_record_number(n)) console::report_error(console::err::bad_record_number);
   console::DirectoryLock lock(files.directory().path());
 
   const int16_t highest = files.record_index_entry(1);

@@ -16,7 +16,6 @@
 
 namespace store::detail {
 
-inline constexpr std::string_view save_copy_name = "AIRCRAFT.SAV";
 inline constexpr int save_copy_length = 2 + 2 * record_length;
 
 struct SaveCopy {

@@ -10,6 +10,7 @@
 
 #include "console/directory.h"
 #include "console/files.h"
+#include "store/file_names.h"
 
 namespace store {
 
@@ -17,7 +18,6 @@ inline constexpr int record_length = 236;
 inline constexpr int field_count = 20;
 inline constexpr std::array<int, field_count> field_widths{20, 2, 5, 15, 5, 5,  15, 4, 25, 5,
                                                            6,  6, 3, 4,  5, 10, 3,  6, 50, 42};
-inline constexpr int first_record_number = 2, last_record_number = 9999;
 
 // The current record: fields 1..20 at index 0..19.
 struct AircraftRecord {
