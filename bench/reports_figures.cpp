@@ -128,8 +128,8 @@ double headless_report(int function_key, console::Printer* printer = nullptr) {
   store::Store st;
   reports::ReportState rs;
   if (printer != nullptr) {
-    rs.printer_on = 1;
-    rs.closing_block_due = 1;
+    rs.printer_on = true;
+    rs.closing_block_due = true;
   }
   if (function_key == 2) hc.backend.type("PIPER\r");
   hc.backend.pause(1);   // no key between records

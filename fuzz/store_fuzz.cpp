@@ -206,7 +206,7 @@ void check_listing(const fuzz::ScratchDirectory& dir) {
   const DiskView disk(dir);
   const std::vector<int> expected = listed_records(dir, disk);
   Run run(dir);
-  run.rs.printer_on = 1;
+  run.rs.printer_on = true;
   try {
     reports::list_all_alphabetically(run.ctx, run.st, run.rs);
   } catch (const console::Error&) {
@@ -233,9 +233,8 @@ void check_search(const fuzz::ScratchDirectory& dir, int16_t mode, const std::st
   const DiskView disk(dir);
   const auto count = static_cast<int16_t>(listed_records(dir, disk).size());
   Run run(dir);
-  run.rs.search_mode = mode;
+  run.rs.by = mode == 1 ? reports::ReportBy::engines : reports::ReportBy::manufacturer;
   run.rs.search_text = text;
-  run.rs.search_label = mode == 1 ? "ENGINE CLASS " : "MANUFACTURER ";
   try {
     reports::scan_letter_indexes(run.ctx, run.st, run.rs);
   } catch (const console::Error&) {

@@ -17,12 +17,11 @@
 #include "console/host_io.h"
 #include "console/printer_choice.h"
 #include "console/system.h"
+#include "ui/context.h"
 
 namespace commands {
 
 namespace {
-
-constexpr std::string_view parameters_file = "PARM.OVL";
 
 // Everything the commands' options can set.
 struct Options {
@@ -195,20 +194,14 @@ std::string map_new_directory(const std::string& dos) {
 // maps it; the file is read, never created. For a command that makes the directory, folders that do
 // not exist yet are allowed.
 std::optional<std::string> directory_of_parameters(std::ostream& err, bool may_be_missing) {
-  using console::ItemKind;
+  using ui::parameters_file;
   try {
     if (!console::file_exists(parameters_file)) {
       report(err, parameters_file,
              "missing in the working directory; name the aircraft directory with --dir DIR");
       return std::nullopt;
     }
-    const std::vector<ItemKind> kinds{ItemKind::text,    ItemKind::text,    ItemKind::text,
-                                      ItemKind::text,    ItemKind::text,    ItemKind::text,
-                                      ItemKind::integer, ItemKind::integer, ItemKind::text};
-    const std::vector<console::Item> items = console::read_items(parameters_file, kinds);
-    constexpr std::size_t aircraft_item = 4;
-    if (items.size() <= aircraft_item) console::report_error(console::err::input_past_end);
-    const std::string& dos = std::get<std::string>(items[aircraft_item]);
+    const std::string dos = ui::read_parameters().aircraft_path;
     try {
       return as_directory(may_be_missing ? map_new_directory(dos) : console::map_path(dos));
     } catch (const console::Error& e) {
@@ -313,7 +306,8 @@ std::string full_screen_footer() {
                  0) +
          "\n\nEnvironment:\n" +
          help_row(std::string(console::printer_variable), "The printer, as --printer WHERE") +
-         help_row(std::string(console::listing_rate_variable), "Rows a second of a listing on the screen (18.2 if unset; 0: no pacing)");
+         help_row(std::string(console::listing_rate_variable),
+                  "Rows a second of a listing on the screen (18.2 if unset; 0: no pacing)");
 }
 
 int usage_error(const CLI::App& app, const CLI::ParseError& e) {
@@ -380,8 +374,9 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
     CLI::App* sub = app.add_subcommand(c.name, c.summary);
     sub->group("Commands");
     sub->footer(exit_status_text);
-    add_name_option(*sub, "--dir", options.dir, "DIR", "directory",
-                    "The aircraft directory (default: the one PARM.OVL names)");
+    add_name_option(
+        *sub, "--dir", options.dir, "DIR", "directory",
+        "The aircraft directory (default: the one " + std::string(ui::parameters_file) + " names)");
     c.add_options(*sub, options);
     // Takes the arguments past the command's own, so that after a "--" they stay the command's:
     // each is told.

@@ -20,7 +20,6 @@ namespace commands {
 
 namespace {
 
-constexpr std::string_view parameters_file = "PARM.OVL";
 // A search text is checked as a typed line, not against a field's width: a longer one finds nothing.
 constexpr int longest_search_text = 80;
 
@@ -104,11 +103,11 @@ int run_report(const std::string& dir, const std::string& by, const std::optiona
   ui::Context ctx{con, {}, {}, {}};
   // The page header names the owner as the full-screen program does: from PARM.OVL, or the settings
   // it would create.
-  if (console::file_exists(parameters_file)) {
+  if (console::file_exists(ui::parameters_file)) {
     try {
-      ctx.params = ui::read_parameters(parameters_file);
+      ctx.params = ui::read_parameters();
     } catch (const console::Error& e) {
-      report(err, parameters_file, error_text(e.number));
+      report(err, ui::parameters_file, error_text(e.number));
       return exit_failed;
     }
   }

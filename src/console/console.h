@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/error.h"
+#include "console/keys.h"
 
 namespace console {
 
@@ -47,13 +48,6 @@ struct RawKey {
   uint8_t scan = 0;
   bool operator==(const RawKey&) const = default;
 };
-
-// PC scan codes of the keys the system distinguishes.
-namespace scan {
-inline constexpr uint8_t f1 = 59, f9 = 67, f10 = 68, home = 71, up = 72, page_up = 73, left = 75, right = 77,
-                         end = 79, down = 80, page_down = 81, ins = 82, del = 83, ctrl_left = 115,
-                         ctrl_right = 116, ctrl_end = 117, escape = 1, enter = 28, backspace = 14;
-}
 
 // What the platform provides. The terminal and the headless test back end implement it.
 class Backend {
@@ -101,7 +95,7 @@ struct Console {
   int background = 0;  // 0..7
   int scroll_top = 1, scroll_bottom = 24;
   bool key_line_hidden = false;
-  std::array<std::string, 9> function_keys{};  // F1..F9, empty = not assigned
+  std::array<std::string, key_code::function_key_count> function_keys{};  // F1..F9, empty = not assigned
   std::deque<RawKey> keys;
   int printer_column = 1;
   double last_present = -1.0;  // backend seconds of the last present

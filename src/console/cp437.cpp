@@ -3,6 +3,9 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
+
+#include "console/utf8.h"
 
 namespace console {
 
@@ -25,12 +28,19 @@ constexpr std::array<std::string_view, 256> glyphs = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ",  "²", "■",  "\u00a0",
 };
 
-char32_t decode_utf8(std::string_view s) {
-  auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-  if (s.size() == 1) return b(0);
-  if (s.size() == 2) return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
-  if (s.size() == 3) return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
-  return ((b(0) & 0x07) << 18) | ((b(1) & 0x3f) << 12) | ((b(2) & 0x3f) << 6) | (b(3) & 0x3f);
+// Exactly the characters cp437_utf8 gives: each stands for one code, so that a text goes back to the
+// bytes it came from. Code 0 is shown as a blank, which stands for the blank.
+const std::unordered_map<char32_t, uint8_t>& codes_of_glyphs() {
+  static const std::unordered_map<char32_t, uint8_t> codes = [] {
+    std::unordered_map<char32_t, uint8_t> m;
+    for (int code = 1; code < 256; ++code) {
+      std::size_t pos = 0;
+      if (auto cp = next_code_point(glyphs[static_cast<std::size_t>(code)], pos))
+        m.emplace(*cp, static_cast<uint8_t>(code));
+    }
+    return m;
+  }();
+  return codes;
 }
 
 }  // namespace
@@ -45,9 +55,16 @@ std::optional<uint8_t> cp437_from_unicode(char32_t cp) {
   if (cp == U'\u03b2') return 225;  // beta for sharp s
   if (cp == U'\u03bc') return 230;  // Greek mu for micro sign
   if (cp == U'\u2126') return 234;  // ohm sign for omega
-  for (int code = 128; code < 256; ++code)
-    if (decode_utf8(glyphs[static_cast<std::size_t>(code)]) == cp) return static_cast<uint8_t>(code);
+  // The symbols of the control codes are not typed as those codes.
+  if (const std::optional<uint8_t> code = cp437_code(cp); code && *code >= 128) return code;
   return std::nullopt;
+}
+
+std::optional<uint8_t> cp437_code(char32_t cp) {
+  const auto& codes = codes_of_glyphs();
+  const auto found = codes.find(cp);
+  if (found == codes.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "console/ascii.h"
 #include "console/error.h"
 #include "console/file_services.h"
 #include "console/files.h"

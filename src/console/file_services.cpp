@@ -4,15 +4,12 @@
 
 #include <cerrno>
 
+#include "console/ascii.h"
 #include "console/error.h"
 #include "console/host_io.h"
 #include "console/system.h"
 
 namespace console::detail {
-
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -9,7 +9,6 @@
 
 namespace console::detail {
 
-char ascii_upper(char c);
 bool same_name(std::string_view a, std::string_view b);
 bool is_separator(char c);
 std::string join(const std::string& dir, std::string_view name);

@@ -76,7 +76,10 @@ int HeadlessBackend::exec_program(const std::string& host_path) {
 
 void HeadlessBackend::type(std::string_view text) {
   for (unsigned char ch : text) {
-    uint8_t scan_code = ch == 13 ? scan::enter : ch == 27 ? scan::escape : ch == 8 ? scan::backspace : 0;
+    uint8_t scan_code = ch == key_code::enter       ? scan::enter
+                        : ch == key_code::escape    ? scan::escape
+                        : ch == key_code::backspace ? scan::backspace
+                                                    : 0;
     key(ch, scan_code);
   }
 }

@@ -27,8 +27,9 @@ class HeadlessBackend : public Backend {
     double seconds = 0;
   };
   std::deque<Step> script;
-  RawKey fallback{27, scan::escape};  // delivered when the script is empty, so a test never hangs
-  int fallback_budget = 200;          // after this many fallback keys: ScriptExhausted
+  // Delivered when the script is empty, so a test never hangs.
+  RawKey fallback{key_code::escape, scan::escape};
+  int fallback_budget = 200;  // after this many fallback keys: ScriptExhausted
   // Timed waits with no script left also get the fallback key once this many fake seconds have passed
   // without a key, so a screen that waits in steps (a clock) cannot loop for ever either.
   double quiet_limit = 600;

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "console/ascii.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -228,11 +229,11 @@ void KeyDecoder::flush_pending(double now_seconds) {
   if (state_ == State::ground || now_seconds < last_byte_ + escape_timeout) return;
   switch (state_) {
     case State::escape:
-      emit({27, scan::escape});
+      emit({key_code::escape, scan::escape});
       break;
     case State::escape_escape:
-      emit({27, scan::escape});
-      emit({27, scan::escape});
+      emit({key_code::escape, scan::escape});
+      emit({key_code::escape, scan::escape});
       break;
     case State::ss3:
       // "ESC O" with nothing after it is Alt+Shift+O.
@@ -293,9 +294,9 @@ void KeyDecoder::byte(uint8_t b) {
         alt_ = true;
         state_ = b == '[' ? State::csi : State::ss3;
       } else if (b == 27) {
-        emit({27, scan::escape});  // three in a row: the first was a key of its own
+        emit({key_code::escape, scan::escape});  // three in a row: the first was a key of its own
       } else {
-        emit({27, scan::escape});
+        emit({key_code::escape, scan::escape});
         state_ = State::escape;
         byte(b);
       }
@@ -367,11 +368,11 @@ void KeyDecoder::ground_byte(uint8_t b) {
   } else if (b == 0) {
     emit({0, 3});  // Ctrl+2 / Ctrl+Space
   } else if (b == 8 || b == 127) {
-    emit({8, scan::backspace});
+    emit({key_code::backspace, scan::backspace});
   } else if (b == 9) {
     emit({9, 15});
   } else if (b == 10 || b == 13) {
-    emit({13, scan::enter});
+    emit({key_code::enter, scan::enter});
   } else if (b <= 26) {
     emit({b, letter_scan[b - 1]});
   } else if (b < 32) {
@@ -426,7 +427,8 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
     case 'c':
     case 'd':  // rxvt Shift+cursor keys
       if (p.size() == 1 && p[0] < 0)
-        key = pc_key(letter_key(static_cast<uint8_t>(final_byte - 'a' + 'A')), mod_shift | extra);
+        key = pc_key(letter_key(static_cast<uint8_t>(ascii_upper(static_cast<char>(final_byte)))),
+                     mod_shift | extra);
       break;
     default:
       // ESC [ A, ESC [ 1 ; 5 D, ESC [ 1 ; 2 P ...: the first number, when present, is 1.
@@ -447,11 +449,13 @@ void KeyDecoder::finish_ss3(uint8_t final_byte) {
     mods |= modifier_bits(p->front());
   }
   if (final_byte >= 'a' && final_byte <= 'd') {  // rxvt Ctrl+cursor keys
-    if (auto k = pc_key(letter_key(static_cast<uint8_t>(final_byte - 'a' + 'A')), mods | mod_ctrl)) emit(*k);
+    if (auto k = pc_key(letter_key(static_cast<uint8_t>(ascii_upper(static_cast<char>(final_byte)))),
+                        mods | mod_ctrl))
+      emit(*k);
     return;
   }
   if (final_byte == 'M') {  // keypad Enter in application mode
-    emit({13, scan::enter});
+    emit({key_code::enter, scan::enter});
     return;
   }
   if (final_byte >= 'j' && final_byte <= 'y') {  // application keypad: * + , - . / 0..9

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "console/ascii.h"
 #include "console/console.h"
 
 namespace console {
@@ -48,7 +49,7 @@ void play_tune(Console& c, std::string_view macro) {
   int tempo = 120, octave = 4, length = 4;
   std::size_t pos = 0;
   while (pos < macro.size()) {
-    char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(macro[pos++])));
+    const char ch = ascii_upper(macro[pos++]);
     int n = 0;
     switch (ch) {
       case 'T':

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/ascii.h"
 #include "editor/editor.h"
 #include "editor/text.h"
 #include "ui/ui.h"
@@ -9,8 +10,6 @@
 namespace editor {
 
 namespace {
-
-constexpr int key_escape = 27, key_f1 = 201, key_f2 = 202;
 
 // The text the field's cells show, and the blank cell after them.
 std::string field_cells(console::Console& c, const FieldLayout& f) {
@@ -45,11 +44,7 @@ void show_edit_commands(ui::Context& ctx) {
 
 void read_form_fields(ui::Context& ctx, store::Store& st) {
   for (int i = 0; i < store::field_count; ++i) {
-    std::string text = field_cells(ctx.con, field_layouts[i]);
-    for (char& ch : text) {
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    st.record.fields[i] = ui::trim_blanks(text, 3);
+    st.record.fields[i] = ui::trim_blanks(console::ascii_upper(field_cells(ctx.con, field_layouts[i])), 3);
   }
 }
 
@@ -85,7 +80,7 @@ void edit_record(ui::Context& ctx, store::Store& st, EditorState& es, int number
         field = 1;
       } else if (code == console::scan::page_down) {
         field = store::field_count;
-      } else if (code == key_escape) {
+      } else if (code == console::key_code::escape) {
         return;
       } else if (field < store::field_count) {
         ++field;
@@ -109,16 +104,16 @@ EditChoice finish_edit_choice(ui::Context& ctx, store::Store& st, EditorState& e
     put(c, 21, 26, "F2 = CONTINUE EDITING");
     put(c, 22, 26, "ESC = CANCEL AND EXIT ");
     const ui::KeyPress key = ui::wait_key(c);
-    if (key.code == key_f1) {
+    if (key.code == console::key_code::f1) {
       // A refused save keeps the window: the record stays on the form, to be saved later or given up.
       if (save_record(ctx, st, es, number, is_new)) return EditChoice::saved;
       continue;
     }
-    if (key.code == key_f2) {
+    if (key.code == console::key_code::f2) {
       show_edit_commands(ctx);
       return EditChoice::edit_again;
     }
-    if (key.code == key_escape) return EditChoice::cancelled;
+    if (key.code == console::key_code::escape) return EditChoice::cancelled;
     console::tone(c, 100, 1);
   }
 }

@@ -8,7 +8,6 @@ namespace editor {
 
 namespace {
 
-constexpr uint8_t key_ctrl_c = 3, key_backspace = 8, key_enter = 13, key_escape = 27;
 constexpr double lock_check_seconds = 0.1;
 
 // Lock state: bit 0 Num Lock, bit 1 Caps Lock.
@@ -101,7 +100,7 @@ FieldEditResult edit_field(ui::Context& ctx, EditorState& es, int row, int colum
     }
 
     const auto code = static_cast<uint8_t>(key[0]);
-    if (code == key_ctrl_c) {
+    if (code == console::key_code::ctrl_c) {
       result.text = w;
       result.ended_by_special_key = false;
       result.key_code = 0;
@@ -109,8 +108,8 @@ FieldEditResult edit_field(ui::Context& ctx, EditorState& es, int row, int colum
     }
 
     if (code != 0 || key.size() < 2) {
-      if (code == key_enter) return finish(false, 0);
-      if (code == key_escape) return finish(true, key_escape);
+      if (code == console::key_code::enter) return finish(false, 0);
+      if (code == console::key_code::escape) return finish(true, console::key_code::escape);
       if (code >= 32 && code <= 126 && cur >= 1 && cur <= wid) {
         if (cur == 1) {
           w.assign(static_cast<std::size_t>(wid), ' ');
@@ -123,7 +122,7 @@ FieldEditResult edit_field(ui::Context& ctx, EditorState& es, int row, int colum
         if (cur > p) p = cur - 1;
         if (wid <= 2 && p >= wid) return finish(false, 0);
         redraw = true;
-      } else if (code == key_backspace && cur > 1 && cur <= wid + 1) {
+      } else if (code == console::key_code::backspace && cur > 1 && cur <= wid + 1) {
         w.erase(static_cast<std::size_t>(cur - 2), 1);
         w += ' ';
         p = std::max(p - 1, 0);

@@ -5,12 +5,6 @@
 
 namespace editor {
 
-namespace {
-
-constexpr int key_escape = 27, key_f1 = 201, key_f2 = 202, key_f3 = 203;
-
-}  // namespace
-
 void show_work_help(ui::Context& ctx) {
   auto& c = ctx.con;
   clear_command_area(ctx);
@@ -87,8 +81,9 @@ void add_record_command(ui::Context& ctx, store::Store& st, EditorState& es) {
     es.record_number = static_cast<int16_t>(number);
     normal_colours(ctx);
     put(c, 1, 74, console::format_using("####", {number}));
-    // Fields 13..20 keep what the form shows; they start from the cells.
-    for (int i = 0; i < 12; ++i) st.record.fields[i] = std::string(1, empty_field_mark);
+    // The fields from the passengers on keep what the form shows; they start from the cells.
+    for (std::size_t i = 0; i < store::field_index(store::Field::passengers); ++i)
+      st.record.fields[i] = std::string(1, empty_field_mark);
     edit_record(ctx, st, es, number, true);
     clear_record_display(ctx);
     clear_command_area(ctx);
@@ -117,7 +112,7 @@ void delete_record_command(ui::Context& ctx, store::Store& st, EditorState& es) 
     clear_command_area(ctx);
     put(c, 20, 22, "Delete this AIRCRAFT (Y/N) ? \xDB");
     const ui::KeyPress key = ui::wait_key(c);
-    if (key.key == "N" || key.key == "n" || key.code == key_escape) break;
+    if (key.key == "N" || key.key == "n" || key.code == console::key_code::escape) break;
     if (key.key == "Y" || key.key == "y") {
       switch (store::delete_record(ui::aircraft_directory(ctx), st, es.record_number)) {
         case store::DeleteOutcome::import_unfinished:
@@ -158,7 +153,7 @@ void work_with_records(ui::Context& ctx, store::Store& st, EditorState& es) {
       const ui::KeyPress key = ui::wait_key(c);
       put(c, 23, 65, repeated(double_line, 10));
       try {
-        if (key.code == key_escape) {
+        if (key.code == console::key_code::escape) {
           console::set_colours(c, fg, bg);
           return;
         }
@@ -167,19 +162,19 @@ void work_with_records(ui::Context& ctx, store::Store& st, EditorState& es) {
           show_work_help(ctx);
           show_work_commands(ctx);
           show_mode_label(ctx, " WORK WITH ");
-        } else if (key.code == key_f1) {
+        } else if (key.code == console::key_code::f1) {
           show_mode_label(ctx, "    GET   ");
           clear_command_area(ctx);
           get_record_command(ctx, st, es);
           show_work_commands(ctx);
           relabel = true;
-        } else if (key.code == key_f2) {
+        } else if (key.code == console::key_code::f2) {
           show_mode_label(ctx, "    ADD   ");
           clear_command_area(ctx);
           add_record_command(ctx, st, es);
           show_work_commands(ctx);
           relabel = true;
-        } else if (key.code == key_f3) {
+        } else if (key.code == console::key_code::f3) {
           delete_record_command(ctx, st, es);
           relabel = true;
         } else {

@@ -36,15 +36,15 @@ void choose_report_destination(ui::Context& ctx, store::Store& st, ReportState& 
     const int choice =
         ui::menu_select(c, {"SCREEN ONLY", "SHEET PAPER", "MAIN MENU"}, 3, fg, bg, ctx.date_text);
     if (choice == 1) {
-      rs.printer_on = 0;
+      rs.printer_on = false;
       enter_search_screen(ctx, st, rs);
       return;
     }
     if (choice == 2) {
       // Not ready: the window is drawn again over the present picture.
       if (confirm_printer_ready(ctx, rs) == 1) continue;
-      rs.closing_block_due = 1;
-      rs.printer_on = 1;
+      rs.closing_block_due = true;
+      rs.printer_on = true;
       enter_search_screen(ctx, st, rs);
       return;
     }
@@ -60,7 +60,7 @@ bool printer_ready_or_notice(ui::Context& ctx, ReportState& rs, int hz, double t
                              std::string_view message, int seconds, int blanks) {
   console::Console& c = ctx.con;
   if (console::printer_ready(c, 1)) {
-    rs.printer_on = 1;
+    rs.printer_on = true;
     return true;
   }
   const int fg = ctx.params.foreground, bg = ctx.params.background;
@@ -80,26 +80,21 @@ int confirm_printer_ready(ui::Context& ctx, ReportState& rs) {
 }
 
 void switch_printer_on(ui::Context& ctx, ReportState& rs) {
-  if (!printer_ready_or_notice(ctx, rs, 500, 2, 12, "Your Printer is not ready", 2, 40)) rs.printer_on = 0;
+  if (!printer_ready_or_notice(ctx, rs, 500, 2, 12, "Your Printer is not ready", 2, 40))
+    rs.printer_on = false;
 }
 
 void switch_printer_off(ui::Context& ctx, ReportState& rs) {
-  if (rs.printer_on == 1) console::printer_end_report(ctx.con);
-  rs.printer_on = 0;
-  rs.closing_block_due = 0;
+  if (rs.printer_on) console::printer_end_report(ctx.con);
+  rs.printer_on = false;
+  rs.closing_block_due = false;
 }
 
 void enter_search_screen(ui::Context& ctx, store::Store& st, ReportState& rs) {
   console::Console& c = ctx.con;
   console::set_colours(c, ctx.params.foreground, ctx.params.background);
   console::clear_screen(c);
-  if (rs.printer_on == 0) {
-    rs.printer_state_text = "OFF";
-    rs.printer_hint_text = "Press P to Toggle On ";
-  } else {
-    rs.printer_state_text = "ON ";
-    rs.printer_hint_text = "Press P to Toggle Off";
-  }
+  set_printer_texts(rs, true);
   draw_search_screen(ctx);
   draw_search_keys(ctx, rs);
   search_key_loop(ctx, st, rs);

@@ -1,8 +1,10 @@
 // The listing engine: the alphabetical listing, the manufacturer and engine searches, and the
 // printed pages (header, rows, totals block) that go with them while the printer is on.
 #include <algorithm>
+#include <array>
 #include <string>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "console/error.h"
 #include "reports/reports.h"
@@ -16,28 +18,27 @@ constexpr int printer_width = 80;
 // it would give an extra empty line and lengthen the page: every line the reports build stops at 79.
 constexpr int longest_printed_line = printer_width - 1;
 
-// Field k (1-based) of a record, padded or cut to its stored width.
-std::string field(const store::AircraftRecord& r, int k) {
-  const auto width = static_cast<std::size_t>(store::field_widths[static_cast<std::size_t>(k - 1)]);
-  std::string text = r.fields[static_cast<std::size_t>(k - 1)].substr(0, width);
+using store::Field;
+
+std::size_t width_of(Field f) {
+  return static_cast<std::size_t>(store::field_widths[store::field_index(f)]);
+}
+
+// A field of a record, padded or cut to its stored width.
+std::string field(const store::AircraftRecord& r, Field f) {
+  const std::size_t width = width_of(f);
+  std::string text = r[f].substr(0, width);
   text.resize(width, ' ');
   return text;
 }
 
 // The same, appended to a row being built.
-void append_field(std::string& row, const store::AircraftRecord& r, int k) {
-  const auto width = static_cast<std::size_t>(store::field_widths[static_cast<std::size_t>(k - 1)]);
-  const std::string& text = r.fields[static_cast<std::size_t>(k - 1)];
+void append_field(std::string& row, const store::AircraftRecord& r, Field f) {
+  const std::size_t width = width_of(f);
+  const std::string& text = r[f];
   const std::size_t kept = std::min(width, text.size());
   row.append(text, 0, kept);
   row.append(width - kept, ' ');
-}
-
-std::string upper_case(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  return out;
 }
 
 // Text placed so that it starts in the given column of a line being built.
@@ -50,7 +51,7 @@ void place(std::string& line, int column, std::string_view text) {
 // The key check between two records: any key pauses; Escape as the key after it stops the report.
 void check_for_pause(console::Console& c, ReportState& rs) {
   if (console::poll_key(c).empty()) return;
-  if (ui::pause_listing(c)) rs.stop_requested = 1;
+  if (ui::pause_listing(c)) rs.stop_requested = true;
 }
 
 // The rows a listing shows at once: 7..17, the line end after each row in 18 scrolling it up. The
@@ -68,7 +69,7 @@ struct Pace {
 
 Pace listing_pace(const console::Console& c, const ReportState& rs, bool on_screen) {
   Pace p;
-  if (on_screen && rs.printer_on == 0 && c.listing_rate > 0) p.interval = 1 / c.listing_rate;
+  if (on_screen && !rs.printer_on && c.listing_rate > 0) p.interval = 1 / c.listing_rate;
   return p;
 }
 
@@ -98,19 +99,25 @@ void show_row(console::Console& c, int16_t record_number, const store::AircraftR
 
 }  // namespace
 
+std::string_view search_label(std::optional<ReportBy> by) {
+  // In the order of ReportBy.
+  static constexpr std::array<std::string_view, 3> labels{"LISTING ALL", "MANUFACTURER ", "ENGINE CLASS "};
+  return by ? labels[static_cast<std::size_t>(*by)] : "";
+}
+
 std::string screen_row_text(int16_t record_number, const store::AircraftRecord& r) {
   std::string row = console::format_using("#####", {static_cast<int>(record_number)});
   row.reserve(80);
   row += ' ';
-  append_field(row, r, 1);
+  append_field(row, r, Field::aircraft);
   row += ' ';
-  append_field(row, r, 2);
+  append_field(row, r, Field::engines);
   row.append(5, ' ');
-  append_field(row, r, 7);
+  append_field(row, r, Field::manufacturer);
   row.append(2, ' ');
-  append_field(row, r, 8);
+  append_field(row, r, Field::year);
   row.append(4, ' ');
-  append_field(row, r, 6);
+  append_field(row, r, Field::smoh);
   return row;
 }
 
@@ -118,13 +125,13 @@ std::string report_row_text(int16_t record_number, const store::AircraftRecord& 
   // The record number is right-aligned in columns 1..4 (every number up to 9999 fits) and the fields
   // follow one column further right than under the column heads, so all rows keep one column grid.
   std::string row = console::format_using("####", {static_cast<int>(record_number)});
-  place(row, 6, field(r, 1));
-  place(row, 27, field(r, 7));
-  place(row, 43, field(r, 8));
-  place(row, 49, field(r, 2));
-  place(row, 57, field(r, 15));
-  place(row, 66, field(r, 6));
-  place(row, 71, field(r, 5));
+  place(row, 6, field(r, Field::aircraft));
+  place(row, 27, field(r, Field::manufacturer));
+  place(row, 43, field(r, Field::year));
+  place(row, 49, field(r, Field::engines));
+  place(row, 57, field(r, Field::service_ceiling));
+  place(row, 66, field(r, Field::smoh));
+  place(row, 71, field(r, Field::total_hours));
   return row;
 }
 
@@ -133,7 +140,8 @@ void print_page_header(ui::Context& ctx, ReportState& rs) {
 
   // Line 1. A long search text first gives up blanks of the gap before "Page", then characters of
   // its own, so that the page number always stays on the line.
-  const std::string front = "   " + console::today(c) + "   Searching  " + rs.search_label + " ";
+  const std::string front =
+      "   " + console::today(c) + "   Searching  " + std::string(search_label(rs.by)) + " ";
   const std::string page = "Page" + console::number_text(rs.page_number) + " ";
   std::string text = rs.search_text;
   int gap = 20;
@@ -186,7 +194,7 @@ void print_totals_block(ui::Context& ctx, ReportState& rs) {
 }
 
 void print_report_row(ui::Context& ctx, const store::Store& st, ReportState& rs, int16_t record_number) {
-  if (rs.printer_on == 0) return;
+  if (!rs.printer_on) return;
   if (rs.rows_on_page == 0) {
     ++rs.page_number;
     print_page_header(ctx, rs);
@@ -200,17 +208,36 @@ namespace {
 
 // The title of the running report's print job.
 std::string report_title(const ReportState& rs) {
-  if (rs.search_label == "LISTING ALL") return "ALL AIRCRAFT";
-  if (rs.search_mode == 2) return "MANUFACTURER " + rs.search_text;
+  if (rs.by == ReportBy::name) return "ALL AIRCRAFT";
+  if (rs.by == ReportBy::manufacturer) return "MANUFACTURER " + rs.search_text;
   return "ENGINES " + rs.search_text.substr(0, 1);
 }
 
+// A search's text as its prompt keeps the answer: a manufacturer in capitals, a number of engines in
+// capitals without trailing blanks.
+std::string kept_answer(ReportBy by, std::string_view answer) {
+  const std::string text = console::ascii_upper(answer);
+  return by == ReportBy::engines ? ui::trim_blanks(text, 2) : text;
+}
+
+// A search's title on row 2 and its prompt on row 22; the answer as typed.
+std::string ask_search_text(ui::Context& ctx, std::string_view title, std::string_view prompt) {
+  console::Console& c = ctx.con;
+  console::set_colours(c, ctx.params.foreground, ctx.params.background);
+  console::move_cursor(c, 2, 42);
+  console::write_line(c, title);
+  clear_prompt_rows(ctx);
+  console::move_cursor(c, 22, 10);
+  console::write_text(c, prompt);
+  return ui::read_line(ctx);
+}
+
 void begin_report(console::Console& c, ReportState& rs) {
-  rs.stop_requested = 0;
+  rs.stop_requested = false;
   rs.records_searched = 0;
   rs.records_matched = 0;
   rs.start_time = console::time_of_day(c);
-  if (rs.printer_on == 1) console::printer_begin_report(c, report_title(rs));
+  if (rs.printer_on) console::printer_begin_report(c, report_title(rs));
 }
 
 // The alphabetical listing's walk: every record of A.IDX to Z.IDX, by name within each letter, counted
@@ -223,7 +250,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   store::ActionFiles files(ui::aircraft_directory(ctx));
   SortWork& w = rs.sort_work;
   Pace pace = listing_pace(c, rs, on_screen);
-  for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
+  for (int letter = 'A'; letter <= 'Z' && !rs.stop_requested; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
     if (n < 2) continue;
@@ -235,7 +262,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       const int16_t r = files.letter_entry(static_cast<uint8_t>(letter), i);
       if (!load_listed(files, st, r)) continue;
       ++last;
-      w.names[static_cast<std::size_t>(last)] = st.record.fields[0];
+      w.names[static_cast<std::size_t>(last)] = st.record[Field::aircraft];
       w.record_numbers[static_cast<std::size_t>(last)] = r;
       w.order[static_cast<std::size_t>(last)] = static_cast<int16_t>(last);
     }
@@ -256,7 +283,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       show_row(c, r, st.record);
       row_shown(c, pace);
       check_for_pause(c, rs);
-      if (rs.stop_requested == 1) break;
+      if (rs.stop_requested) break;
     }
   }
   files.close();
@@ -270,7 +297,7 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
 
   store::ActionFiles files(ui::aircraft_directory(ctx));
   Pace pace = listing_pace(c, rs, on_screen);
-  for (int letter = 'A'; letter <= 'Z' && rs.stop_requested == 0; ++letter) {
+  for (int letter = 'A'; letter <= 'Z' && !rs.stop_requested; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
     if (on_screen) console::move_cursor(c, 18, 1);
@@ -279,7 +306,7 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       const bool found = load_listed(files, st, r);
       // The record loaded when the stop is confirmed is neither tested nor counted.
       if (on_screen) check_for_pause(c, rs);
-      if (rs.stop_requested == 1) break;
+      if (rs.stop_requested) break;
       if (!found) continue;
       ++rs.records_searched;
       if (match_and_list(ctx, st, rs, r, on_screen)) row_shown(c, pace);
@@ -287,18 +314,18 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   }
   files.close();
 
-  if (rs.printer_on == 1) console::printer_write_line(c, "\f");
+  if (rs.printer_on) console::printer_write_line(c, "\f");
 }
 
 }  // namespace
 
 void list_all_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs) {
   console::Console& c = ctx.con;
-  rs.search_label = "LISTING ALL";
+  rs.by = ReportBy::name;
   show_listing_options(ctx);
   walk_alphabetically(ctx, st, rs, true);
   console::set_scroll_window(c, 1, 24);
-  rs.stop_requested = 0;
+  rs.stop_requested = false;
   rs.stop_time = console::time_of_day(c);
   show_search_statistics(ctx, rs);
 }
@@ -307,37 +334,23 @@ void search_manufacturer(ui::Context& ctx, store::Store& st, ReportState& rs) {
   console::Console& c = ctx.con;
   std::string answer;
   for (;;) {
-    console::set_colours(c, ctx.params.foreground, ctx.params.background);
-    console::move_cursor(c, 2, 42);
-    console::write_line(c, "     MANUFACTURER     ");
-    clear_prompt_rows(ctx);
-    console::move_cursor(c, 22, 10);
-    console::write_text(c, "Enter NAME to search ");
-    answer = ui::read_line(ctx);
+    answer = ask_search_text(ctx, "     MANUFACTURER     ", "Enter NAME to search ");
     if (answer.empty()) return;
     if (answer.size() != 1) break;
     console::tone(c, 100, 1);
   }
-  rs.search_text = upper_case(answer);
+  rs.by = ReportBy::manufacturer;
+  rs.search_text = kept_answer(ReportBy::manufacturer, answer);
   ui::centre_text(c, 24, " Searching MFGRS For  " + rs.search_text);
-  rs.search_label = "MANUFACTURER ";
-  rs.search_mode = 2;
   scan_letter_indexes(ctx, st, rs);
 }
 
 void search_engine_class(ui::Context& ctx, store::Store& st, ReportState& rs) {
-  console::Console& c = ctx.con;
-  console::set_colours(c, ctx.params.foreground, ctx.params.background);
-  console::move_cursor(c, 2, 42);
-  console::write_line(c, "    BY ENGINE CLASS   ");
-  clear_prompt_rows(ctx);
-  console::move_cursor(c, 22, 10);
-  console::write_text(c, "Enter number engines to search  ");
-  const std::string answer = ui::read_line(ctx);
+  const std::string answer =
+      ask_search_text(ctx, "    BY ENGINE CLASS   ", "Enter number engines to search  ");
   if (answer.empty()) return;
-  rs.search_text = ui::trim_blanks(upper_case(answer), 2);
-  rs.search_label = "ENGINE CLASS ";
-  rs.search_mode = 1;
+  rs.by = ReportBy::engines;
+  rs.search_text = kept_answer(ReportBy::engines, answer);
   scan_letter_indexes(ctx, st, rs);
 }
 
@@ -351,19 +364,16 @@ void scan_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs) {
 }
 
 void print_report(ui::Context& ctx, store::Store& st, ReportState& rs, ReportBy by, std::string_view text) {
-  rs.printer_on = 1;
-  rs.closing_block_due = 1;
+  rs.printer_on = true;
+  rs.closing_block_due = true;
   rs.page_number = 0;
   rs.rows_on_page = 0;
-  rs.search_text = std::string(text);
+  rs.by = by;
   if (by == ReportBy::name) {
-    rs.search_label = "LISTING ALL";
+    rs.search_text = std::string(text);
     walk_alphabetically(ctx, st, rs, false);
   } else {
-    // As the search prompts keep the answers: a manufacturer in capitals, engines without trailing blanks.
-    rs.search_label = by == ReportBy::manufacturer ? "MANUFACTURER " : "ENGINE CLASS ";
-    rs.search_mode = by == ReportBy::manufacturer ? 2 : 1;
-    rs.search_text = by == ReportBy::manufacturer ? upper_case(text) : ui::trim_blanks(upper_case(text), 2);
+    rs.search_text = kept_answer(by, text);
     walk_letter_indexes(ctx, st, rs, false);
   }
   finish_printed_report(ctx, rs);
@@ -374,12 +384,13 @@ bool match_and_list(ui::Context& ctx, store::Store& st, ReportState& rs, int16_t
                     bool on_screen) {
   const store::AircraftRecord& r = st.record;
   bool match = false;
-  if (rs.search_mode == 2) {
-    match = ui::trim_blanks(r.fields[6], 2) == rs.search_text;
-  } else if (rs.search_mode != 0) {
+  if (rs.by == ReportBy::manufacturer) {
+    match = ui::trim_blanks(r[Field::manufacturer], 2) == rs.search_text;
+  } else if (rs.by == ReportBy::engines) {
     // Only the first character counts, and the shortened text is what the pages and statistics show.
     rs.search_text = rs.search_text.substr(0, 1);
-    match = !rs.search_text.empty() && !r.fields[1].empty() && r.fields[1][0] == rs.search_text[0];
+    const std::string& engines = r[Field::engines];
+    match = !rs.search_text.empty() && !engines.empty() && engines[0] == rs.search_text[0];
   }
   if (!match) return false;
   ++rs.records_matched;

@@ -3,6 +3,7 @@
 // listings (all aircraft by name, by manufacturer, by number of engines) with their printed pages,
 // and the statistics window that closes every report.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,20 +25,26 @@ struct SortWork {
   void prepare(int last);
 };
 
+// The three reports: all aircraft by name, a manufacturer's, those of a number of engines.
+enum class ReportBy { name, manufacturer, engines };
+
+// What the page header and the statistics window say a report is searching: "LISTING ALL",
+// "MANUFACTURER " or "ENGINE CLASS ", nothing between reports.
+std::string_view search_label(std::optional<ReportBy> by);
+
 // What the search screen, the listings and the statistics share for the whole run.
 struct ReportState {
-  int16_t printer_on = 0;          // 1: every listed row is printed too
-  int16_t closing_block_due = 0;   // 1: the next report's statistics print the closing block
+  bool printer_on = false;         // every listed row is printed too
+  bool closing_block_due = false;  // the next report's statistics print the closing block
   std::string printer_state_text;  // "OFF" or "ON "
   std::string printer_hint_text;   // the P-key hint on row 2
-  std::string search_label;        // "LISTING ALL", "MANUFACTURER ", "ENGINE CLASS " or ""
+  std::optional<ReportBy> by;      // the running report; none while the list area is clear
   std::string search_text;         // what the user typed for the running search
-  int16_t search_mode = 0;         // 1 engines, 2 manufacturer
   int16_t page_number = 0;
   int16_t rows_on_page = 0;  // 0..50
   int16_t records_searched = 0;
   int16_t records_matched = 0;
-  int16_t stop_requested = 0;
+  bool stop_requested = false;
   std::string start_time, stop_time;  // "hh:mm:ss"
   SortWork sort_work;
 };
@@ -53,6 +60,9 @@ void switch_printer_off(ui::Context& ctx, ReportState& rs);
 void enter_search_screen(ui::Context& ctx, store::Store& st, ReportState& rs);
 
 // ---- search screen ----
+// The printer's state ("OFF" or "ON ") and the P key's hint for row 2, which starts a column further
+// right once a report or P has run than on entering the screen.
+void set_printer_texts(ReportState& rs, bool entering);
 void draw_search_screen(ui::Context& ctx);
 void draw_search_keys(ui::Context& ctx, ReportState& rs);
 void search_key_loop(ui::Context& ctx, store::Store& st, ReportState& rs);
@@ -80,7 +90,6 @@ void finish_printed_report(ui::Context& ctx, ReportState& rs);
 // A listing printed without the screen, as "SHEET PAPER" prints it: its pages, a search's form feed
 // and the closing totals block, as one print job; the printer is off afterwards. text is the
 // manufacturer or the number of engines as typed at the search's prompt.
-enum class ReportBy { name, manufacturer, engines };
 void print_report(ui::Context& ctx, store::Store& st, ReportState& rs, ReportBy by, std::string_view text);
 
 // The 64-character row a listing shows in the list area.

@@ -15,16 +15,6 @@ void text_at(console::Console& c, int row, int column, std::string_view text) {
   console::write_text(c, text);
 }
 
-void refresh_printer_texts(ReportState& rs) {
-  if (rs.printer_on == 0) {
-    rs.printer_state_text = "OFF";
-    rs.printer_hint_text = " Press P to Toggle On ";
-  } else {
-    rs.printer_state_text = "ON ";
-    rs.printer_hint_text = " Press P to Toggle Off";
-  }
-}
-
 void show_printer_state(ui::Context& ctx, const ReportState& rs) {
   console::Console& c = ctx.con;
   const int fg = ctx.params.foreground, bg = ctx.params.background;
@@ -47,6 +37,12 @@ std::string next_key(console::Console& c) {
 }
 
 }  // namespace
+
+void set_printer_texts(ReportState& rs, bool entering) {
+  rs.printer_state_text = rs.printer_on ? "ON " : "OFF";
+  rs.printer_hint_text =
+      std::string(entering ? "" : " ") + (rs.printer_on ? "Press P to Toggle Off" : "Press P to Toggle On ");
+}
 
 void draw_search_screen(ui::Context& ctx) {
   console::Console& c = ctx.con;
@@ -79,7 +75,7 @@ void clear_list_area(ui::Context& ctx, ReportState& rs) {
   const std::string blanks(80, ' ');
   for (int row = 7; row <= 18; ++row) text_at(c, row, 1, blanks);
   console::move_cursor(c, 7, 1);
-  rs.search_label.clear();
+  rs.by.reset();
 }
 
 void clear_prompt_rows(ui::Context& ctx) {
@@ -102,8 +98,8 @@ void show_listing_options(ui::Context& ctx) {
 }
 
 void toggle_printer(ui::Context& ctx, ReportState& rs) {
-  rs.printer_on = static_cast<int16_t>((rs.printer_on + 1) % 2);
-  if (rs.printer_on == 1)
+  rs.printer_on = !rs.printer_on;
+  if (rs.printer_on)
     switch_printer_on(ctx, rs);
   else
     switch_printer_off(ctx, rs);
@@ -115,33 +111,35 @@ void search_key_loop(ui::Context& ctx, store::Store& st, ReportState& rs) {
   // Entered from the search screen the texts are already set; after a report or P they are refreshed.
   bool refresh = false;
   for (;;) {
-    if (refresh) refresh_printer_texts(rs);
+    if (refresh) set_printer_texts(rs, false);
     show_printer_state(ctx, rs);
     refresh = true;
     for (;;) {  // waits for a key that does something
       console::set_colours(c, fg, bg);
       text_at(c, 2, 22, " CHOOSE KEY BELOW ");
       console::tone(c, 100, 0.03);
-      for (int k = 0; k < 16; ++k) st.record.fields[static_cast<std::size_t>(k)].clear();
+      // The fields from the name to the stall speed start blank for the next report.
+      for (std::size_t k = 0; k <= store::field_index(store::Field::stall_tas); ++k)
+        st.record.fields[k].clear();
       rs.search_text.clear();
       rs.page_number = 0;
-      rs.stop_requested = 0;
+      rs.stop_requested = false;
       rs.rows_on_page = 0;
 
       const std::string key = next_key(c);
       const int code = static_cast<unsigned char>(key[0]);
       text_at(c, 2, 22, " CHOOSE KEY BELOW ");
 
-      if (code == 27) {
+      if (code == console::key_code::escape) {
         console::clear_screen(c);
         switch_printer_off(ctx, rs);
         return;
       }
-      if (code == 201 || code == 202 || code == 203) {
+      if (code == console::key_code::f1 || code == console::key_code::f2 || code == console::key_code::f3) {
         try {
-          if (code == 201)
+          if (code == console::key_code::f1)
             list_all_alphabetically(ctx, st, rs);
-          else if (code == 202)
+          else if (code == console::key_code::f2)
             search_manufacturer(ctx, st, rs);
           else
             search_engine_class(ctx, st, rs);

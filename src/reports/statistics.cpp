@@ -52,12 +52,12 @@ std::string share_text(int16_t matched, int16_t searched) {
 }
 
 void finish_printed_report(ui::Context& ctx, ReportState& rs) {
-  if (rs.closing_block_due == 1) {
-    rs.closing_block_due = 0;
+  if (rs.closing_block_due) {
+    rs.closing_block_due = false;
     print_totals_block(ctx, rs);
   }
   // The paper is complete while the window is still up: the job goes to the spooler now.
-  if (rs.printer_on == 1) console::printer_end_report(ctx.con);
+  if (rs.printer_on) console::printer_end_report(ctx.con);
 }
 
 void show_search_statistics(ui::Context& ctx, ReportState& rs) {
@@ -69,7 +69,7 @@ void show_search_statistics(ui::Context& ctx, ReportState& rs) {
 
   // The lines run over the window's right border when the search text is long; one that would reach
   // past column 80 is cut there, so it cannot wrap onto the row below.
-  std::string searching = "Searching " + rs.search_label + " " + rs.search_text;
+  std::string searching = "Searching " + std::string(search_label(rs.by)) + " " + rs.search_text;
   searching = searching.substr(0, console::screen_cols - 27 + 1);
   console::move_cursor(c, 10, 27);
   console::write_text(c, searching);
@@ -89,7 +89,7 @@ void show_search_statistics(ui::Context& ctx, ReportState& rs) {
   ui::wait_key(c);
   rs.records_searched = 0;
   rs.records_matched = 0;
-  if (rs.printer_on == 1) switch_printer_off(ctx, rs);
+  if (rs.printer_on) switch_printer_off(ctx, rs);
 }
 
 }  // namespace reports

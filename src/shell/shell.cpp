@@ -13,9 +13,6 @@ namespace shell {
 
 namespace {
 
-constexpr int function_key_count = 9;
-constexpr unsigned char first_function_key_char = 201;
-
 Ending run(RunState& rs) {
   auto& c = rs.ctx.con;
   rs.ctx.disk_error_reaction = [&rs](const console::Error& e) { disk_reaction(rs, e); };
@@ -40,8 +37,9 @@ Ending start_up(console::Console& con) {
   save_error(con, 0, 0);
   try {
     console::hide_key_line(con);
-    for (int k = 1; k <= function_key_count; ++k)
-      console::set_function_key(con, k, std::string(1, static_cast<char>(first_function_key_char + k - 1)));
+    for (int k = 1; k <= console::key_code::function_key_count; ++k)
+      console::set_function_key(con, k,
+                                std::string(1, static_cast<char>(console::key_code::function_key(k))));
     RunState rs(con);
     return run(rs);
   } catch (const FatalStopped&) {

@@ -19,9 +19,39 @@ inline constexpr int field_count = 20;
 inline constexpr std::array<int, field_count> field_widths{20, 2, 5, 15, 5, 5,  15, 4, 25, 5,
                                                            6,  6, 3, 4,  5, 10, 3,  6, 50, 42};
 
+// The fields in record order: field_widths[field_index(f)] is the width of f.
+enum class Field {
+  aircraft,
+  engines,
+  model,
+  power_plant,
+  total_hours,
+  smoh,
+  manufacturer,
+  year,
+  avionics,
+  fuel_capacity,
+  cruise,
+  endurance,
+  passengers,
+  useful_cargo,
+  service_ceiling,
+  stall_tas,
+  rate_of_climb,
+  ramp_weight,
+  user_notes,
+  maintenance_notes
+};
+constexpr std::size_t field_index(Field f) {
+  return static_cast<std::size_t>(f);
+}
+static_assert(field_index(Field::maintenance_notes) + 1 == field_count);
+
 // The current record: fields 1..20 at index 0..19.
 struct AircraftRecord {
   std::array<std::string, field_count> fields;
+  std::string& operator[](Field f) { return fields[field_index(f)]; }
+  const std::string& operator[](Field f) const { return fields[field_index(f)]; }
 };
 
 // What the store keeps between operations.

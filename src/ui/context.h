@@ -23,8 +23,11 @@ struct Parameters {
   std::string telephone = "(555) 010-0199";
 };
 
-// The settings of a PARM.OVL file; failures go to the trap (62 for a file that ends early).
-Parameters read_parameters(std::string_view file);
+// The suite's settings file, in the working directory.
+inline constexpr std::string_view parameters_file = "PARM.OVL";
+
+// The settings of a parameters file; failures go to the trap (62 for a file that ends early).
+Parameters read_parameters(std::string_view file = parameters_file);
 
 struct Context {
   console::Console& con;

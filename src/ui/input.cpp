@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "console/ascii.h"
 #include "ui/ui.h"
 
 namespace ui {
@@ -35,7 +36,7 @@ std::string read_line(Context& ctx) {
   write_marker(c, p);
   for (;;) {
     const int code = wait_key(c).code;
-    if (code == 27) {
+    if (code == console::key_code::escape) {
       if (text.empty()) {
         step_left(c, 1);
         console::write_text(c, "  ");
@@ -46,7 +47,7 @@ std::string read_line(Context& ctx) {
       console::move_cursor(c, start_row, start_column);
       text.clear();
       write_marker(c, p);
-    } else if (code == 8) {
+    } else if (code == console::key_code::backspace) {
       if (text.empty()) {
         console::beep(c);
         continue;
@@ -56,7 +57,7 @@ std::string read_line(Context& ctx) {
       console::write_text(c, "  ");
       step_left(c, 2);
       write_marker(c, p);
-    } else if (code == 13) {
+    } else if (code == console::key_code::enter) {
       step_left(c, 1);
       console::write_text(c, " ");
       return text;
@@ -96,8 +97,7 @@ char wait_allowed_key(console::Console& c, std::string_view allowed) {
   for (;;) {
     const KeyPress k = wait_key(c);
     if (k.key.size() != 1) continue;  // extended keys give no character here
-    char ch = k.key[0];
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    const char ch = console::ascii_upper(k.key[0]);
     if (allowed.empty() || allowed.find(ch) != std::string_view::npos) return ch;
   }
 }

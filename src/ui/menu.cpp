@@ -124,7 +124,7 @@ int menu_select(console::Console& c, const std::vector<std::string>& entries, in
         const int n = static_cast<int>(console::text_value(key));
         if (n >= 1 && n <= count) return n;
       }
-      if (code == 13) return selection;
+      if (code == console::key_code::enter) return selection;
       if (code != 72 && code != 80) {
         const int d = code - 48;
         if (d < 1 || d > count) {

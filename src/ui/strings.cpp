@@ -1,6 +1,7 @@
 // Blank trimming and the name sort of the alphabetical listing.
 #include <algorithm>
 
+#include "console/ascii.h"
 #include "ui/ui.h"
 
 namespace ui {
@@ -12,9 +13,8 @@ bool is_blank(char ch) {
 }
 
 unsigned char fold(char ch, int exact) {
-  const auto b = static_cast<unsigned char>(ch);
   // Only a..z fold: accented letters and the characters between Z and a keep their codes.
-  return exact == 0 && b >= 97 && b <= 122 ? static_cast<unsigned char>(b - 32) : b;
+  return static_cast<unsigned char>(exact == 0 ? console::ascii_upper(ch) : ch);
 }
 
 }  // namespace

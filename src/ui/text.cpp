@@ -30,7 +30,7 @@ KeyPress wait_key(console::Console& c) {
 }
 
 bool pause_listing(console::Console& c) {
-  return wait_key(c).key == "\x1b";
+  return wait_key(c).code == console::key_code::escape;
 }
 
 }  // namespace ui

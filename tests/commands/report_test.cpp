@@ -60,8 +60,8 @@ class ReportTest : public ::testing::Test {
     ctx.params.aircraft_path = db.string() + "/";
     store::Store st;
     reports::ReportState rs;
-    rs.printer_on = 1;
-    rs.closing_block_due = 1;
+    rs.printer_on = true;
+    rs.closing_block_due = true;
     if (by != reports::ReportBy::name) hc.backend.type(typed + "\r");
     if (by == reports::ReportBy::name) reports::list_all_alphabetically(ctx, st, rs);
     if (by == reports::ReportBy::manufacturer) reports::search_manufacturer(ctx, st, rs);

@@ -131,7 +131,7 @@ TEST_F(Listing, ManufacturerSearchRefusesOneCharacterAndLeavesOnAnEmptyAnswer) {
   EXPECT_NEAR(rig.backend.tones.back().second, 1 / console::ticks_per_second, 1e-9);
   // The empty answer ended it: no report ran.
   EXPECT_EQ(rig.wait_showing("Sorting Information"), nullptr);
-  EXPECT_EQ(rig.rs.search_mode, 0);
+  EXPECT_EQ(rig.rs.by, std::nullopt);
 
   Rig engines(db);
   engines.backend.type("\x1b");
@@ -201,7 +201,7 @@ TEST(LargeLetter, MoreThanAThousandEntriesAreSortedAndListed) {
   DataBase db;
   db.write(fleet);
   Rig rig(db);
-  rig.rs.printer_on = 1;
+  rig.rs.printer_on = true;
   rig.later(" ");
   reports::list_all_alphabetically(rig.ctx, rig.st, rig.rs);
   const console::Screen& s = rig.last_wait();

@@ -126,7 +126,7 @@ TEST_F(Pacing, NoWaitsWithThePrinterOnOrARateOfZero) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
     PacedRig rig(db, tc.rate);
-    rig.rs.printer_on = tc.printer ? 1 : 0;
+    rig.rs.printer_on = tc.printer;
     rig.backend.pause(1000);
     rig.backend.type(" ");
     reports::list_all_alphabetically(rig.ctx, rig.st, rig.rs);

@@ -50,8 +50,8 @@ TEST(Paper, ListingPrintsPagesOf66LinesAndTheClosingBlock) {
   DataBase db;
   db.write(fleet_of_53());
   Rig rig(db);
-  rig.rs.printer_on = 1;
-  rig.rs.closing_block_due = 1;
+  rig.rs.printer_on = true;
+  rig.rs.closing_block_due = true;
   rig.later(" ");
   reports::list_all_alphabetically(rig.ctx, rig.st, rig.rs);
 
@@ -72,16 +72,16 @@ TEST(Paper, ListingPrintsPagesOf66LinesAndTheClosingBlock) {
   EXPECT_EQ(rig.printer.output.find('\f'), std::string::npos);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   // Printing ends with the report.
-  EXPECT_EQ(rig.rs.printer_on, 0);
-  EXPECT_EQ(rig.rs.closing_block_due, 0);
+  EXPECT_FALSE(rig.rs.printer_on);
+  EXPECT_FALSE(rig.rs.closing_block_due);
 }
 
 TEST(Paper, SearchEndsWithAFormFeedLineAndTheClosingBlockStartsTheNextSheet) {
   DataBase db;
   db.write(small_fleet());
   Rig rig(db);
-  rig.rs.printer_on = 1;
-  rig.rs.closing_block_due = 1;
+  rig.rs.printer_on = true;
+  rig.rs.closing_block_due = true;
   rig.backend.type("northwind\r");
   rig.later(" ");
   reports::search_manufacturer(rig.ctx, rig.st, rig.rs);
@@ -100,7 +100,7 @@ TEST(Paper, SearchWithoutMatchPrintsOnlyTheFormFeed) {
   DataBase db;
   db.write(small_fleet());
   Rig rig(db);
-  rig.rs.printer_on = 1;
+  rig.rs.printer_on = true;
   rig.backend.type("PIPER\r");
   rig.later(" ");
   reports::search_manufacturer(rig.ctx, rig.st, rig.rs);
@@ -136,7 +136,7 @@ TEST(Paper, LongHeaderLinesAreFittedToOneLine) {
   DataBase db;
   Rig rig(db);
   rig.ctx.params.owner_name = std::string(70, 'O');
-  rig.rs.search_label = "MANUFACTURER ";
+  rig.rs.by = reports::ReportBy::manufacturer;
   struct Case {
     std::string text;
     int16_t page;
@@ -181,7 +181,7 @@ TEST(Paper, PrinterFailingPartWayDropsLinesAndTheListingGoesOn) {
   FailingPrinter printer;
   printer.good = 10;  // the header and two rows
   rig.con.printer = &printer;
-  rig.rs.printer_on = 1;
+  rig.rs.printer_on = true;
   rig.later(" ");
   reports::list_all_alphabetically(rig.ctx, rig.st, rig.rs);
   const console::Screen& s = rig.last_wait();

@@ -58,7 +58,7 @@ TEST_F(SearchScreen, ScreenOnlyDrawsTheSearchScreenWithThePrinterOff) {
   EXPECT_EQ(s.at(10, 40).attr, 7);  // the list area is white on black
   // Escape cleared the screen and left printing off.
   EXPECT_EQ(rig.con.screen.at(2, 2).ch, ' ');
-  EXPECT_EQ(rig.rs.printer_on, 0);
+  EXPECT_FALSE(rig.rs.printer_on);
 }
 
 struct ChoiceCase {
@@ -87,20 +87,20 @@ TEST_F(SearchScreen, SheetPaperNeedsAReadyPrinter) {
     EXPECT_EQ(row_of(waits[0], 2, 76, 3), tc.state);
     EXPECT_EQ(row_of(waits[0], 2, 42, 21), tc.hint);
     EXPECT_EQ(tones_of(rig, 100, 1), tc.not_ready_tones);
-    EXPECT_EQ(rig.rs.printer_on, 0);
-    EXPECT_EQ(rig.rs.closing_block_due, 0);
+    EXPECT_FALSE(rig.rs.printer_on);
+    EXPECT_FALSE(rig.rs.closing_block_due);
   }
 }
 
 TEST_F(SearchScreen, MainMenuReturnsWithoutTheSearchScreenAndKeepsThePrinterState) {
   Rig rig(db);
-  rig.rs.printer_on = 1;
-  rig.rs.closing_block_due = 1;
+  rig.rs.printer_on = true;
+  rig.rs.closing_block_due = true;
   rig.later("3");
   reports::choose_report_destination(rig.ctx, rig.st, rig.rs);
   EXPECT_TRUE(search_waits(rig).empty());
-  EXPECT_EQ(rig.rs.printer_on, 1);
-  EXPECT_EQ(rig.rs.closing_block_due, 1);
+  EXPECT_TRUE(rig.rs.printer_on);
+  EXPECT_TRUE(rig.rs.closing_block_due);
 }
 
 TEST_F(SearchScreen, PTogglesThePrinterWhenItIsReady) {

@@ -60,14 +60,14 @@ TEST(Statistics, WindowShowsTheReportAndPrintsTheClosingBlockBeforeTheKeyWait) {
   WatchingPrinter printer;
   printer.con = &rig.con;
   rig.con.printer = &printer;
-  rig.rs.search_label = "MANUFACTURER ";
+  rig.rs.by = reports::ReportBy::manufacturer;
   rig.rs.search_text = "ABCDEFGHIJKLMNO";
   rig.rs.start_time = "23:59:50";
   rig.rs.stop_time = "00:00:10";
   rig.rs.records_matched = 1;
   rig.rs.records_searched = 8;
-  rig.rs.printer_on = 1;
-  rig.rs.closing_block_due = 1;
+  rig.rs.printer_on = true;
+  rig.rs.closing_block_due = true;
   rig.later(" ");
   reports::show_search_statistics(rig.ctx, rig.rs);
 
@@ -86,8 +86,8 @@ TEST(Statistics, WindowShowsTheReportAndPrintsTheClosingBlockBeforeTheKeyWait) {
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1], std::string(18, ' ') + "Matches Total =  1   |   Total Searched  8");
   EXPECT_EQ(printer.sent_after_prompt, 0);
-  EXPECT_EQ(rig.rs.printer_on, 0);
-  EXPECT_EQ(rig.rs.closing_block_due, 0);
+  EXPECT_FALSE(rig.rs.printer_on);
+  EXPECT_FALSE(rig.rs.closing_block_due);
   EXPECT_EQ(rig.rs.records_matched, 0);
   EXPECT_EQ(rig.rs.records_searched, 0);
 }
@@ -95,13 +95,13 @@ TEST(Statistics, WindowShowsTheReportAndPrintsTheClosingBlockBeforeTheKeyWait) {
 TEST(Statistics, NothingIsPrintedWithoutTheClosingBlockDue) {
   DataBase db;
   Rig rig(db);
-  rig.rs.printer_on = 1;
+  rig.rs.printer_on = true;
   rig.rs.records_searched = 3;
   rig.rs.start_time = rig.rs.stop_time = "10:00:00";
   rig.later(" ");
   reports::show_search_statistics(rig.ctx, rig.rs);
   EXPECT_EQ(rig.printer.output, "");
-  EXPECT_EQ(rig.rs.printer_on, 0);
+  EXPECT_FALSE(rig.rs.printer_on);
 }
 
 }  // namespace

@@ -124,11 +124,11 @@ std::optional<RawKey> key_of(const KEY_EVENT_RECORD& k) {
   if (!alt) {
     switch (k.wVirtualKeyCode) {
       case VK_RETURN:
-        return RawKey{ctrl ? uint8_t{10} : uint8_t{13}, scan::enter};
+        return RawKey{ctrl ? uint8_t{10} : key_code::enter, scan::enter};
       case VK_ESCAPE:
-        return RawKey{27, scan::escape};
+        return RawKey{key_code::escape, scan::escape};
       case VK_BACK:
-        return RawKey{ctrl ? uint8_t{127} : uint8_t{8}, scan::backspace};
+        return RawKey{ctrl ? uint8_t{127} : key_code::backspace, scan::backspace};
       default:
         break;
     }
