@@ -1,7 +1,5 @@
 // Where a command's result goes: standard output, or a file the user names - but never one of the
 // data base's own files.
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <ostream>
 #include <string_view>
@@ -9,6 +7,7 @@
 #include "commands/commands.h"
 #include "commands/data_base.h"
 #include "commands/messages.h"
+#include "console/ascii.h"
 #include "console/error.h"
 #include "console/host_files.h"
 #include "console/host_io.h"
@@ -21,7 +20,7 @@ namespace {
 // AIRCRAFT.DAT with the journals kept beside it while a save or an import is unfinished, RECORD.IDX
 // and the letter indexes, in any case: the names the data base's files may have.
 bool is_data_base_name(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  name = console::ascii_upper(name);
   const std::string_view index = store::index_extension;
   return name == store::data_file_name || name == store::save_copy_name || name == store::import_journal_name ||
          (name.size() > index.size() && name.compare(name.size() - index.size(), index.size(), index) == 0);

@@ -172,10 +172,11 @@ int RowChecker::number_of(const InputValue& v) {
   if (t.empty()) return 0;
   while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
   constexpr std::size_t longest_shown = 20;
-  if (t.size() > 4) return refuse_number(v.at, shown(t, longest_shown) + " is not a record number (2..9999)");
+  const std::string range = " is not a record number (" + std::to_string(store::first_record_number) + ".." +
+                            std::to_string(store::last_record_number) + ")";
+  if (t.size() > 4) return refuse_number(v.at, shown(t, longest_shown) + range);
   const int number = std::stoi(std::string(t));
-  if (number < store::first_record_number)
-    return refuse_number(v.at, std::to_string(number) + " is not a record number (2..9999)");
+  if (number < store::first_record_number) return refuse_number(v.at, std::to_string(number) + range);
   if (auto [it, added] = given_.try_emplace(number, v.at.line); !added)
     return refuse_number(
         v.at, std::to_string(number) + " is given twice (first on line " + std::to_string(it->second) + ")");

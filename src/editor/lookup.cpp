@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "editor/editor.h"
 #include "store/store.h"
@@ -24,7 +25,7 @@ struct Match {
 };
 
 Match match_of(const Store& st, int16_t number) {
-  return {number, st.record.fields[0], st.record.fields[1], st.record.fields[18]};
+  return {number, st.record[store::Field::aircraft], st.record[store::Field::engines], st.record[store::Field::user_notes]};
 }
 
 void use_colours(ui::Context& ctx) {
@@ -85,8 +86,7 @@ void find_by_number(ActionFiles& files, Store& st, std::string_view answer, Look
 void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, EditorState& es, std::string key, int top,
                   int rows, LookupResult& result) {
   console::Console& c = ctx.con;
-  for (char& ch : key)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  key = console::ascii_upper(key);
 
   int count = 0;
   Match first;
@@ -99,7 +99,7 @@ void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, EditorState& 
     const bool found = store::load_record(files, st, r);
     result.not_found = !found;
     if (!found) continue;
-    if (st.record.fields[0].compare(0, key.size(), key) != 0) continue;
+    if (st.record[store::Field::aircraft].compare(0, key.size(), key) != 0) continue;
     ++count;
     if (count == 1) {
       first = match_of(st, r);

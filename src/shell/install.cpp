@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "console/files.h"
 #include "store/create.h"
@@ -33,9 +34,7 @@ void window_on_clear_screen(ui::Context& ctx, int top, int left, int bottom, int
 }
 
 std::string directory_of(std::string_view answer) {
-  std::string p = ui::trim_blanks(answer, 3);
-  for (char& ch : p)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  std::string p = console::ascii_upper(ui::trim_blanks(answer, 3));
   if (p.empty() || p.back() != '\\') p += '\\';
   return p;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ascii.h"
 #include "console/host_files.h"
 #include "store/data_base_image.h"
 #include "store/import_journal.h"
@@ -219,10 +220,7 @@ void judge_letter_index(const DataBaseImage& image, int p, Analysis& a, Findings
 }  // namespace
 
 std::string upper_case_name(std::string_view name) {
-  std::string out(name);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
+  return console::ascii_upper(name);
 }
 
 std::string slot_text(std::string_view data, int s) {

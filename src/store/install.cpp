@@ -43,12 +43,12 @@ std::vector<std::string> with_import_journal(const std::string& host_dir, std::v
 
 AircraftRecord sample_record() {
   AircraftRecord r;
-  r.fields[0] = "SKYHAWK N1190F";
-  r.fields[1] = "1";
-  r.fields[2] = "172N";
-  r.fields[3] = "LYCOMBING";
-  r.fields[6] = "CESSNA";
-  r.fields[9] = "42";
+  r[Field::aircraft] = "SKYHAWK N1190F";
+  r[Field::engines] = "1";
+  r[Field::model] = "172N";
+  r[Field::power_plant] = "LYCOMBING";
+  r[Field::manufacturer] = "CESSNA";
+  r[Field::fuel_capacity] = "42";
   return r;
 }
 

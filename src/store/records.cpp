@@ -16,13 +16,13 @@
 // - every operation that writes flushes before it returns, and ActionFiles closes every file when the
 //   action ends, so no file stays open between two user actions.
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "console/ascii.h"
 #include "console/files.h"
 #include "store/data_files.h"
 #include "store/import_journal.h"
@@ -102,7 +102,7 @@ uint8_t name_key(std::string_view name) {
 bool same_letter_index(uint8_t a, uint8_t b) {
   const std::string pa = letter_index_name(a), pb = letter_index_name(b);
   return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    return console::ascii_upper(x) == console::ascii_upper(y);
   });
 }
 
@@ -233,9 +233,9 @@ std::string letter_index_name(uint8_t c) {
   // first character can reach outside the aircraft directory or name a pattern.
   static constexpr std::string_view dos_punctuation = "!#$%&'()-@^_`{}~";
   char name = '_';
-  if (c >= 'a' && c <= 'z') {
-    name = static_cast<char>(c - 'a' + 'A');
-  } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+    name = console::ascii_upper(static_cast<char>(c));
+  } else if ((c >= '0' && c <= '9') ||
              (c != 0 && dos_punctuation.find(static_cast<char>(c)) != std::string_view::npos)) {
     name = static_cast<char>(c);
   }
