@@ -22,7 +22,8 @@ namespace {
 bool is_data_base_name(std::string name) {
   name = console::ascii_upper(name);
   const std::string_view index = store::index_extension;
-  return name == store::data_file_name || name == store::save_copy_name || name == store::import_journal_name ||
+  return name == store::data_file_name || name == store::save_copy_name ||
+         name == store::import_journal_name ||
          (name.size() > index.size() && name.compare(name.size() - index.size(), index.size(), index) == 0);
 }
 

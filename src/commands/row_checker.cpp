@@ -172,8 +172,8 @@ int RowChecker::number_of(const InputValue& v) {
   if (t.empty()) return 0;
   while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
   constexpr std::size_t longest_shown = 20;
-  static const std::string range = " is not a record number (" + std::to_string(store::first_record_number) + ".." +
-                                   std::to_string(store::last_record_number) + ")";
+  static const std::string range = " is not a record number (" + std::to_string(store::first_record_number) +
+                                   ".." + std::to_string(store::last_record_number) + ")";
   if (t.size() > 4) return refuse_number(v.at, shown(t, longest_shown) + range);
   const int number = std::stoi(std::string(t));
   if (number < store::first_record_number) return refuse_number(v.at, std::to_string(number) + range);

@@ -25,7 +25,8 @@ struct Match {
 };
 
 Match match_of(const Store& st, int16_t number) {
-  return {number, st.record[store::Field::aircraft], st.record[store::Field::engines], st.record[store::Field::user_notes]};
+  return {number, st.record[store::Field::aircraft], st.record[store::Field::engines],
+          st.record[store::Field::user_notes]};
 }
 
 void use_colours(ui::Context& ctx) {

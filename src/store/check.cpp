@@ -257,7 +257,8 @@ std::vector<std::string> data_base_file_names(const std::string& host_dir) {
   std::vector<std::string> out;
   for (const std::string& name : console::list_host_directory(host_dir)) {
     const std::string u = upper_case_name(name);
-    if (u == data_file_name || u == record_index_name || std::binary_search(letters.begin(), letters.end(), u))
+    if (u == data_file_name || u == record_index_name ||
+        std::binary_search(letters.begin(), letters.end(), u))
       out.push_back(name);
   }
   return out;

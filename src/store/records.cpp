@@ -101,9 +101,8 @@ uint8_t name_key(std::string_view name) {
 
 bool same_letter_index(uint8_t a, uint8_t b) {
   const std::string pa = letter_index_name(a), pb = letter_index_name(b);
-  return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(), [](char x, char y) {
-    return console::ascii_upper(x) == console::ascii_upper(y);
-  });
+  return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(),
+                    [](char x, char y) { return console::ascii_upper(x) == console::ascii_upper(y); });
 }
 
 // The slot of record n and its bytes in `now`, or 0 when load_record would find no record n.
