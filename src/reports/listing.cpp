@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "console/ascii.h"
+#include "console/text/ascii.h"
 #include "console/console.h"
 #include "console/error.h"
 #include "reports/reports.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "store/create.h"
 #include "ui/ui.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/host_files.h"
+#include "console/files/host_files.h"
 #include "store/data_base_image.h"
 #include "store/import_journal.h"
 #include "store/store.h"

@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "store/data_files.h"
 #include "store/import_journal.h"
 #include "store/save_copy.h"

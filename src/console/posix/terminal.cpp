@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/screen/terminal.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>
@@ -16,9 +16,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/cp437.h"
-#include "console/key_decoder.h"
-#include "console/renderer.h"
+#include "console/text/cp437.h"
+#include "console/screen/key_decoder.h"
+#include "console/screen/renderer.h"
 
 namespace console {
 

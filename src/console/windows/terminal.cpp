@@ -1,6 +1,6 @@
 // The Windows console back end: the cells go out through the console's cell interface (the PC
 // attribute byte is the console's own), keys come in as key events with their scan codes.
-#include "console/terminal.h"
+#include "console/screen/terminal.h"
 
 #include <windows.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/key_decoder.h"
+#include "console/text/cp437.h"
+#include "console/screen/key_decoder.h"
 #include "console/system.h"
 #include "console/windows/wide.h"
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 namespace console {
-// The print spooler's client library (console/spooler.h), loaded at the first readiness check.
+// The print spooler's client library (console/printer/spooler.h), loaded at the first readiness check.
 inline constexpr const char* system_spooler_library = "libcups.so.2";
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "LPT1.PRN";

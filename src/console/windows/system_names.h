@@ -28,7 +28,7 @@
 #endif
 
 namespace console {
-// The print spooler's client library (console/spooler.h), loaded at the first readiness check.
+// The print spooler's client library (console/printer/spooler.h), loaded at the first readiness check.
 inline constexpr const char* system_spooler_library = "winspool.drv";
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "PRINTER.PRN";

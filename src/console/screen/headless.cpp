@@ -1,11 +1,11 @@
 // The headless back end: keys from a script, a fake clock, the printer in memory.
-#include "console/headless.h"
+#include "console/screen/headless.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 #include "console/system.h"
 
 namespace console {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "console/ascii.h"
+#include "console/text/ascii.h"
 #include "console/console.h"
 
 namespace console {
