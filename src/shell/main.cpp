@@ -14,8 +14,8 @@
 #include "commands/messages.h"
 #include "console/console.h"
 #include "console/printer/printer_choice.h"
-#include "console/system.h"
 #include "console/screen/terminal.h"
+#include "console/system.h"
 #include "shell/shell.h"
 
 namespace {

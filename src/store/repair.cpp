@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files/directory.h"
 #include "console/error.h"
+#include "console/files/directory.h"
 #include "console/files/dos_files.h"
 #include "console/files/host_files.h"
 #include "store/backup.h"

@@ -4,12 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "console/text/ascii.h"
 #include "console/error.h"
-#include "console/files/internal.h"
 #include "console/files/dos_files.h"
 #include "console/files/host_io.h"
+#include "console/files/internal.h"
 #include "console/system.h"
+#include "console/text/ascii.h"
 #include VELAIR_SYSTEM_NAMES
 
 namespace console {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "console/error.h"
-#include "console/files/internal.h"
 #include "console/files/host_io.h"
+#include "console/files/internal.h"
 #include "console/system.h"
 
 namespace console {

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "console/text/ascii.h"
 #include "console/error.h"
 #include "console/files/host_io.h"
 #include "console/system.h"
+#include "console/text/ascii.h"
 
 namespace console::detail {
 

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "console/error.h"
-#include "console/files/internal.h"
 #include "console/files/dos_files.h"
 #include "console/files/host_io.h"
+#include "console/files/internal.h"
 
 namespace console {
 

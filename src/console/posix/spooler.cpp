@@ -12,10 +12,10 @@
 #include <system_error>
 #include <utility>
 
-#include "console/printer/bounded_question.h"
 #include "console/error.h"
-#include "console/printer/library_table.h"
 #include "console/posix/pipe_signal.h"
+#include "console/printer/bounded_question.h"
+#include "console/printer/library_table.h"
 
 namespace console {
 

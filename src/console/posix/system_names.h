@@ -1,5 +1,6 @@
 #pragma once
-// The POSIX names of the host file layer's flags and errors: the system's own.
+// The names the console takes from POSIX, included by the shared code as VELAIR_SYSTEM_NAMES: the
+// host file layer's flags and errors (the system's own), the printer file, the spooler's library.
 #include <fcntl.h>
 #include <sys/file.h>
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/text/cp437.h"
 #include "console/system.h"
+#include "console/text/cp437.h"
 
 namespace console {
 

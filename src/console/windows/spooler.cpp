@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/printer/bounded_question.h"
 #include "console/error.h"
+#include "console/printer/bounded_question.h"
 #include "console/printer/library_table.h"
 #include "console/windows/wide.h"
 
