@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/host_files.h"
+#include "console/files/host_files.h"
 #include "goal.h"
 #include "store/check.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "console/directory.h"
-#include "console/host_files.h"
+#include "console/files/directory.h"
+#include "console/files/host_files.h"
 #include "goal.h"
 #include "store/batch.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
-#include "console/renderer.h"
+#include "console/screen/headless.h"
+#include "console/screen/renderer.h"
 #include "bench_support.h"
 #include "shell/shell.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
-#include "console/renderer.h"
+#include "console/screen/headless.h"
+#include "console/screen/renderer.h"
 #include "bench_support.h"
 #include "editor/editor.h"
 #include "store/store.h"

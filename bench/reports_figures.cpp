@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "console/headless.h"
-#include "console/printer_file.h"
-#include "console/spooler.h"
+#include "console/printer/printer_file.h"
+#include "console/printer/spooler.h"
+#include "console/screen/headless.h"
 #include "private_spooler.h"
 #include "reports/reports.h"
 #include "store/store.h"

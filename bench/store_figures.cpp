@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "editor/editor.h"
 #include "goal.h"
 #include "shell/install.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace fuzz {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "commands/records_text.h"
-#include "console/directory.h"
+#include "console/files/directory.h"
 #include "fuzz_support.h"
 #include "store/batch.h"
 #include "store/store.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/error.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "fuzz_support.h"
 
 namespace {

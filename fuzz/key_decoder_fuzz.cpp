@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/screen/key_decoder.h"
 #include "fuzz_support.h"
 
 namespace {

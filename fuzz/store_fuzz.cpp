@@ -24,7 +24,7 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "editor/editor.h"
 #include "fuzz_support.h"
 #include "reports/reports.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/files.h"
-#include "console/headless.h"
+#include "console/files/dos_files.h"
+#include "console/screen/headless.h"
 #include "shell/install.h"
 #include "store/store.h"
 #include "ui/context.h"

@@ -8,7 +8,7 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "console/error.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "store/backup.h"
 
 namespace commands {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "commands/row_checker.h"
-#include "console/utf8.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 

@@ -4,8 +4,8 @@
 
 #include "commands/commands.h"
 #include "commands/messages.h"
-#include "console/files.h"
-#include "console/host_files.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_files.h"
 #include "store/file_names.h"
 
 namespace commands {

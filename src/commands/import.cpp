@@ -10,9 +10,9 @@
 #include "commands/data_base.h"
 #include "commands/messages.h"
 #include "commands/records_text.h"
-#include "console/directory.h"
 #include "console/error.h"
-#include "console/host_io.h"
+#include "console/files/directory.h"
+#include "console/files/host_io.h"
 #include "store/batch.h"
 #include "store/import_journal.h"
 

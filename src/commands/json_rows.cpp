@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/row_checker.h"
-#include "console/utf8.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 

@@ -6,7 +6,7 @@
 
 #include "commands/commands.h"
 #include "console/error.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "store/backup.h"
 
 namespace commands {

@@ -7,10 +7,10 @@
 #include "commands/commands.h"
 #include "commands/data_base.h"
 #include "commands/messages.h"
-#include "console/ascii.h"
 #include "console/error.h"
-#include "console/host_files.h"
-#include "console/host_io.h"
+#include "console/files/host_files.h"
+#include "console/files/host_io.h"
+#include "console/text/ascii.h"
 #include "store/file_names.h"
 
 namespace commands {

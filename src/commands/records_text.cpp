@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/row_checker.h"
-#include "console/ascii.h"
-#include "console/cp437.h"
-#include "console/utf8.h"
+#include "console/text/ascii.h"
+#include "console/text/cp437.h"
+#include "console/text/utf8.h"
 
 namespace commands {
 

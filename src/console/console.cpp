@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/files.h"
-#include "console/host_io.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_io.h"
 
 namespace console {
 

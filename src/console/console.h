@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "console/error.h"
-#include "console/keys.h"
+#include "console/screen/keys.h"
 
 namespace console {
 

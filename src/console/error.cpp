@@ -29,8 +29,8 @@ void Error::called_at(SourcePlace caller) {
   describe();
 }
 
-// what(): "error 57 at tests/console/files_test.cpp:40 (raised at src/console/items.cpp:70)"; an
-// error of no file service "error 57 at src/console/items.cpp:70", one of no known file "error 57 at
+// what(): "error 57 at tests/console/files_test.cpp:40 (raised at src/console/files/items.cpp:70)"; an
+// error of no file service "error 57 at src/console/files/items.cpp:70", one of no known file "error 57 at
 // line 70".
 void Error::describe() {
   const std::string raised = *file ? place_text(file, line) : "line " + std::to_string(line);

@@ -17,7 +17,7 @@ struct SourcePlace {
   }
 };
 
-// A source file's name from the project's top folder on ("src/console/items.cpp"), the name the
+// A source file's name from the project's top folder on ("src/console/files/items.cpp"), the name the
 // compiler knows being the build machine's full path; a name from elsewhere is kept whole.
 std::string_view project_file(std::string_view file);
 

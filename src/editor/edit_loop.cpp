@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/ascii.h"
+#include "console/text/ascii.h"
 #include "editor/editor.h"
 #include "editor/text.h"
 #include "ui/ui.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/ascii.h"
 #include "console/console.h"
+#include "console/text/ascii.h"
 #include "editor/editor.h"
 #include "store/store.h"
 #include "ui/ui.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "console/ascii.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "console/text/ascii.h"
 #include "reports/reports.h"
 #include "ui/ui.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/ascii.h"
 #include "console/console.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
+#include "console/text/ascii.h"
 #include "store/create.h"
 #include "ui/ui.h"
 

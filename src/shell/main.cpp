@@ -13,9 +13,9 @@
 #include "commands/commands.h"
 #include "commands/messages.h"
 #include "console/console.h"
-#include "console/printer_choice.h"
+#include "console/printer/printer_choice.h"
+#include "console/screen/terminal.h"
 #include "console/system.h"
-#include "console/terminal.h"
 #include "shell/shell.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 
 namespace shell {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/error.h"
-#include "console/host_files.h"
+#include "console/files/host_files.h"
 #include "store/data_base_image.h"
 
 namespace store {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/directory.h"
+#include "console/files/directory.h"
 #include "store/store.h"
 
 namespace store {

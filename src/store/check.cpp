@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/ascii.h"
-#include "console/host_files.h"
+#include "console/files/host_files.h"
+#include "console/text/ascii.h"
 #include "store/data_base_image.h"
 #include "store/import_journal.h"
 #include "store/store.h"

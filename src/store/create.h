@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "console/directory.h"
+#include "console/files/directory.h"
 #include "store/store.h"
 
 namespace store {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/directory.h"
-#include "console/files.h"
+#include "console/files/directory.h"
+#include "console/files/dos_files.h"
 #include "store/file_names.h"
 
 namespace store::detail {

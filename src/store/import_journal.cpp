@@ -17,8 +17,8 @@
 #include <limits>
 #include <string>
 
-#include "console/files.h"
-#include "console/host_files.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_files.h"
 #include "store/data_base_image.h"
 #include "store/data_files.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/directory.h"
+#include "console/files/directory.h"
 
 namespace store {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "console/directory.h"
 #include "console/error.h"
-#include "console/files.h"
-#include "console/host_files.h"
+#include "console/files/directory.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_files.h"
 #include "store/backup.h"
 #include "store/create.h"
 #include "store/data_base_image.h"

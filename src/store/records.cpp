@@ -22,8 +22,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "console/ascii.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
+#include "console/text/ascii.h"
 #include "store/data_files.h"
 #include "store/import_journal.h"
 #include "store/save_copy.h"

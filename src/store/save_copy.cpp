@@ -1,6 +1,6 @@
 #include "store/save_copy.h"
 
-#include "console/files.h"
+#include "console/files/dos_files.h"
 
 namespace store::detail {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/directory.h"
+#include "console/files/directory.h"
 #include "store/store.h"
 
 namespace store::detail {

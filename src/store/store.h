@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "console/directory.h"
-#include "console/files.h"
+#include "console/files/directory.h"
+#include "console/files/dos_files.h"
 #include "store/file_names.h"
 
 namespace store {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "console/files.h"
+#include "console/files/dos_files.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/directory.h"
+#include "console/files/directory.h"
 
 namespace ui {
 

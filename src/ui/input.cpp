@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "console/ascii.h"
+#include "console/text/ascii.h"
 #include "ui/ui.h"
 
 namespace ui {

@@ -1,7 +1,7 @@
 // Blank trimming and the name sort of the alphabetical listing.
 #include <algorithm>
 
-#include "console/ascii.h"
+#include "console/text/ascii.h"
 #include "ui/ui.h"
 
 namespace ui {

@@ -14,7 +14,7 @@
 
 #include "commands/commands.h"
 #include "console/failing_io.h"
-#include "console/host_files.h"
+#include "console/files/host_files.h"
 #include "console/memory/memory_host_io.h"
 #include "program.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "editor/editor.h"
 #include "program_fixture.h"
 #include "ui/context.h"

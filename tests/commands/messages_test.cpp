@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/error.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 
 TEST(Messages, NameTheProgramTheFileAndThePlace) {
   std::ostringstream err;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/directory.h"
-#include "console/files.h"
+#include "console/files/directory.h"
+#include "console/files/dos_files.h"
 #include "store/store.h"
 #include "support/child_process.h"
 #include "support/test_system.h"

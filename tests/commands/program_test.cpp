@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "console/system.h"
 #include "program_fixture.h"
 #include "store/store.h"

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "console/headless.h"
-#include "console/page_text.h"
+#include "console/printer/page_text.h"
+#include "console/screen/headless.h"
 #include "console/system.h"
 #include "program.h"
 #include "reports/reports.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 
 namespace console {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/error.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "error_of.h"
 #include "support/windows/drives.h"
 #include "test_system.h"

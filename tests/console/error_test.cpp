@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "console/files.h"
-#include "console/host_files.h"
-#include "console/host_io.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_files.h"
+#include "console/files/host_io.h"
 #include "failing_io.h"
 #include "files_fixture.h"
 
@@ -65,24 +65,24 @@ TEST_F(FilesTest, AnErrorNamesTheCallOfTheFileServiceAndWhereItWasRaised) {
   const Case cases[] = {
       {"an open in a missing folder",
        [](int& at) { at = __LINE__, console::open_record_file("NOPE\\AIRCRAFT.DAT", 236); },
-       console::err::path_not_found, "src/console/dos_paths.cpp"},
+       console::err::path_not_found, "src/console/files/dos_paths.cpp"},
       {"a read of items the disk fails",
        [](int& at) { at = __LINE__, console::read_items("PARM.OVL", {ItemKind::text}); },
-       console::err::device_io, "src/console/file_services.cpp"},
+       console::err::device_io, "src/console/files/internal.cpp"},
       {"a write of items the disk fails",
        [](int& at) { at = __LINE__, console::write_items("PARM.OVL", {std::string("A")}); },
-       console::err::device_io, "src/console/file_services.cpp"},
+       console::err::device_io, "src/console/files/internal.cpp"},
       {"a record of a closed file",
        [](int& at) {
          console::RecordFile f = console::open_record_file("DB\\RECORD.IDX", 2);
          console::close_file(f);
          at = __LINE__, console::read_record(f, 2);
        },
-       console::err::bad_file_number, "src/console/record_files.cpp"},
+       console::err::bad_file_number, "src/console/files/record_files.cpp"},
       {"a copy of a missing file", [](int& at) { at = __LINE__, console::copy_host_file("GONE", "COPY"); },
-       console::err::file_not_found, "src/console/host_files.cpp"},
+       console::err::file_not_found, "src/console/files/host_files.cpp"},
       {"a lock of a missing folder", [](int& at) { at = __LINE__, console::DirectoryLock("NOPE"); },
-       console::err::path_not_found, "src/console/dos_paths.cpp"},
+       console::err::path_not_found, "src/console/files/dos_paths.cpp"},
   };
   std::optional<int> disk_failure_line;
   for (const Case& c : cases) {

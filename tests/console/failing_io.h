@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace test_io {
 

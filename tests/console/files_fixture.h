@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "support/error_of.h"
 #include "support/test_system.h"
 

@@ -13,7 +13,7 @@
 #include <climits>
 #include <optional>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 #include "files_fixture.h"
 
 using files_test::FilesTest;

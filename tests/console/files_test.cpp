@@ -1,4 +1,4 @@
-#include "console/files.h"
+#include "console/files/dos_files.h"
 
 #include <gtest/gtest.h>
 

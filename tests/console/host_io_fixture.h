@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/error.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 #include "support/error_of.h"
 #include "support/test_system.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/host_files.h"
+#include "console/files/host_files.h"
 #include "host_io_fixture.h"
 
 namespace {

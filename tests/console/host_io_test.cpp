@@ -1,4 +1,4 @@
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/host_files.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_files.h"
 #include "host_io_fixture.h"
 
 namespace {

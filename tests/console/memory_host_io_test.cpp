@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/host_files.h"
-#include "console/host_io.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_files.h"
+#include "console/files/host_io.h"
 #include "support/test_system.h"
 
 namespace fs = std::filesystem;

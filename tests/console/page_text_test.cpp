@@ -1,13 +1,13 @@
 // The text of the printer's pages: line ends, sheets of 66 lines, form feeds, code page 437 as UTF-8,
 // and nothing after the last page; and which printer a WHERE names.
-#include "console/page_text.h"
+#include "console/printer/page_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/printer_choice.h"
+#include "console/printer/printer_choice.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "console/error.h"
-#include "console/printer_choice.h"
-#include "console/printer_file.h"
+#include "console/printer/printer_choice.h"
+#include "console/printer/printer_file.h"
 #include "support/test_system.h"
 
 namespace printer_file_test {

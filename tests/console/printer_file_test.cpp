@@ -1,4 +1,4 @@
-#include "console/printer_file.h"
+#include "console/printer/printer_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/screen/headless.h"
 
 namespace console {
 namespace {

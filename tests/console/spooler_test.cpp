@@ -1,7 +1,7 @@
 // The printer on the print spooler, against a private scheduler: readiness, one job per document
 // with its title and the UTF-8 text of its pages, failures as printer errors, and the automatic
 // choice between LPT1.PRN and the spooler's default destination.
-#include "console/spooler.h"
+#include "console/printer/spooler.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/page_text.h"
-#include "console/printer_choice.h"
+#include "console/printer/page_text.h"
+#include "console/printer/printer_choice.h"
 #include "private_spooler.h"
 
 namespace {

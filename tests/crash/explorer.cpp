@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "console/error.h"
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "editor/editor.h"
 #include "recorder.h"
 #include "reports/reports.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "console/files.h"
+#include "console/files/dos_files.h"
 
 namespace crash {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 #include "crash_states.h"
 
 namespace crash {

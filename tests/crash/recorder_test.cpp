@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/directory.h"
-#include "console/files.h"
-#include "console/host_files.h"
+#include "console/files/directory.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_files.h"
 #include "explorer.h"
 #include "store/store.h"
 

@@ -8,8 +8,8 @@
 
 #include "commands/commands.h"
 #include "console/failing_io.h"
-#include "console/headless.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
+#include "console/screen/headless.h"
 #include "editor/editor.h"
 #include "explorer.h"
 #include "recorder.h"

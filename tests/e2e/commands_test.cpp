@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/program.h"
-#include "console/files.h"
+#include "console/files/dos_files.h"
 #include "harness.h"
 
 namespace {

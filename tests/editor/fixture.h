@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "editor/editor.h"
 #include "store/store.h"
 #include "support/test_system.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 #include "report_rig.h"
 
 namespace reports_test {

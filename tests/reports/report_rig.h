@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/files.h"
-#include "console/headless.h"
+#include "console/files/dos_files.h"
+#include "console/screen/headless.h"
 #include "reports/reports.h"
 #include "store/store.h"
 #include "support/test_system.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "shell/run_state.h"
 #include "support/test_system.h"
 

@@ -5,7 +5,7 @@
 
 #include "console/error.h"
 #include "console/failing_io.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 #include "store/check.h"
 #include "store/import_journal.h"
 #include "store/store.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/directory.h"
-#include "console/headless.h"
+#include "console/files/directory.h"
+#include "console/screen/headless.h"
 #include "store/store.h"
 #include "support/test_system.h"
 #include "ui/context.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "console/screen/headless.h"
 #include "ui/context.h"
 
 namespace ui_test {

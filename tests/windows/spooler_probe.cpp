@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/spooler.h"
+#include "console/printer/spooler.h"
 
 namespace {
 

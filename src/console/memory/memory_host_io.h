@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
 // The POSIX host file system: each operation is its system call (link_end: readlink along the
 // chain), retried while interrupted.
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "console/file_services.h"
+#include "console/files/internal.h"
 
 namespace console {
 

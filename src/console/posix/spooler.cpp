@@ -1,4 +1,4 @@
-#include "console/spooler.h"
+#include "console/printer/spooler.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>
@@ -12,10 +12,10 @@
 #include <system_error>
 #include <utility>
 
-#include "console/bounded_question.h"
 #include "console/error.h"
-#include "console/library_table.h"
 #include "console/posix/pipe_signal.h"
+#include "console/printer/bounded_question.h"
+#include "console/printer/library_table.h"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "console/error.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace console::system {
 

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/screen/terminal.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>
@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
-#include "console/cp437.h"
-#include "console/key_decoder.h"
-#include "console/renderer.h"
+#include "console/screen/key_decoder.h"
+#include "console/screen/renderer.h"
+#include "console/screen/screen_text.h"
 
 namespace console {
 
@@ -195,26 +197,15 @@ bool terminal_size(int& rows, int& cols) {
   return true;
 }
 
-// The notice for a small terminal, its words wrapped to the width.
+// The notice for a small terminal on a cleared screen, its lines down to the terminal's last row (a
+// line past it still moves the cursor down).
 std::string small_notice(int rows, int cols) {
-  const std::string text = small_terminal_notice(rows, cols);
+  const std::vector<std::string> lines = small_terminal_notice(rows, cols);
   std::string out = "\x1b[0m\x1b[H\x1b[2J";
-  std::string line;
-  int row = 1;
-  std::size_t pos = 0;
-  while (pos < text.size() && row <= rows) {
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(pos, end - pos).substr(0, static_cast<std::size_t>(cols));
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols) {
-      out += line + "\r\n";
-      line.clear();
-      ++row;
-    }
-    line += (line.empty() ? "" : " ") + word;
-    pos = end + 1;
+  for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(rows); ++i) {
+    out += lines[i];
+    if (i + 1 < lines.size()) out += "\r\n";
   }
-  if (row <= rows) out += line;
   return out;
 }
 
@@ -323,22 +314,7 @@ void PosixTerminal::finish(const Screen& screen, bool keep_screen) {
   g.owned = 0;
   restore_terminal();
   if (!keep_screen) return;
-  // The rows from the first to the last that hold anything, without their trailing blanks.
-  auto blank = [](uint8_t ch) { return ch == 32 || ch == 0 || ch == 255; };
-  std::string rows[screen_rows];
-  int first = 0, last = -1;
-  for (int r = 1; r <= screen_rows; ++r) {
-    int end = screen_cols;
-    while (end > 0 && blank(screen.at(r, end).ch)) --end;
-    for (int c = 1; c <= end; ++c)
-      rows[r - 1] += blank(screen.at(r, c).ch) ? " " : cp437_utf8(screen.at(r, c).ch);
-    if (end > 0) {
-      if (last < 0) first = r - 1;
-      last = r - 1;
-    }
-  }
-  std::string out;
-  for (int r = first; r <= last; ++r) out += rows[r] + "\r\n";
+  const std::string out = screen_text(screen);
   write_raw(g.out, out.data(), out.size());
 }
 

@@ -1,7 +1,7 @@
 // The Windows host file system: descriptors are this layer's own numbers for Windows handles (0, 1
 // and 2 the standard ones), names are UTF-8 turned into UTF-16, and every failure is the errno value
 // the POSIX layer would give for it, so the services above map both onto the same numbered errors.
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 #include <windows.h>
 #include <winioctl.h>

@@ -1,13 +1,13 @@
 // The printer as a host file on Windows: a plain file (or a device such as a port, named as the
 // user chose it), opened for appending for each item so that a file moved away between reports is
 // made afresh. Windows has no FIFOs: nothing is kept open between items.
-#include "console/printer_file.h"
+#include "console/printer/printer_file.h"
 
 #include <cerrno>
 #include <utility>
 
 #include "console/error.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace console {
 

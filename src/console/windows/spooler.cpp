@@ -6,7 +6,7 @@
 // it. Every winspool call runs on a thread of its own too, the check's within spooler_ready_seconds
 // and each step of a job within spooler_job_seconds: a spooler that stops answering costs the
 // program the bound, never more.
-#include "console/spooler.h"
+#include "console/printer/spooler.h"
 
 #include <windows.h>
 #include <winspool.h>
@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/bounded_question.h"
 #include "console/error.h"
-#include "console/library_table.h"
+#include "console/printer/bounded_question.h"
+#include "console/printer/library_table.h"
 #include "console/windows/wide.h"
 
 namespace console {

@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 #include "console/error.h"
-#include "console/file_services.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
+#include "console/files/internal.h"
 #include "console/windows/console_text.h"
 #include "console/windows/wide.h"
 

@@ -1,6 +1,6 @@
 // The Windows console back end: the cells go out through the console's cell interface (the PC
 // attribute byte is the console's own), keys come in as key events with their scan codes.
-#include "console/terminal.h"
+#include "console/screen/terminal.h"
 
 #include <windows.h>
 
@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/key_decoder.h"
+#include "console/screen/key_decoder.h"
+#include "console/screen/screen_text.h"
 #include "console/system.h"
+#include "console/text/cp437.h"
 #include "console/windows/wide.h"
 
 namespace console {
@@ -266,24 +268,10 @@ class WindowsConsole final : public TerminalBackend {
     finished_ = true;
     restore_console();
     if (!keep_screen) return;
-    auto blank = [](uint8_t ch) { return ch == 32 || ch == 0 || ch == 255; };
-    std::wstring out;
-    int first = -1, last = -1;
-    std::array<std::wstring, screen_rows> rows;
-    for (int r = 1; r <= screen_rows; ++r) {
-      int end = screen_cols;
-      while (end > 0 && blank(screen.at(r, end).ch)) --end;
-      for (int c = 1; c <= end; ++c)
-        rows[static_cast<std::size_t>(r - 1)] +=
-            blank(screen.at(r, c).ch) ? L' ' : glyphs()[screen.at(r, c).ch];
-      if (end > 0) {
-        if (first < 0) first = r - 1;
-        last = r - 1;
-      }
-    }
-    for (int r = first; r >= 0 && r <= last; ++r) out += rows[static_cast<std::size_t>(r)] + L"\r\n";
+    const std::optional<std::wstring> out = windows::wide(screen_text(screen));
     DWORD written = 0;
-    if (!out.empty()) WriteConsoleW(saved.out, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+    if (out && !out->empty())
+      WriteConsoleW(saved.out, out->data(), static_cast<DWORD>(out->size()), &written, nullptr);
   }
 
  private:
@@ -331,10 +319,11 @@ class WindowsConsole final : public TerminalBackend {
     if (small) {
       std::vector<CHAR_INFO> blank(static_cast<std::size_t>(screen_rows * screen_cols));
       for (CHAR_INFO& c : blank) c = CHAR_INFO{{L' '}, 7};
-      const std::string text = small_terminal_notice(rows, cols);
-      for (std::size_t i = 0; i < text.size() && i < blank.size(); ++i)
-        blank[(i / static_cast<std::size_t>(cols)) * screen_cols + i % static_cast<std::size_t>(cols)]
-            .Char.UnicodeChar = static_cast<wchar_t>(text[i]);
+      const std::vector<std::string> lines = small_terminal_notice(rows, cols);
+      constexpr std::size_t width = screen_cols, height = screen_rows;
+      for (std::size_t r = 0; r < lines.size() && r < height; ++r)
+        for (std::size_t i = 0; i < lines[r].size() && i < width; ++i)
+          blank[r * width + i].Char.UnicodeChar = static_cast<wchar_t>(lines[r][i]);
       SMALL_RECT area{0, 0, screen_cols - 1, screen_rows - 1};
       WriteConsoleOutputW(saved.screen, blank.data(), COORD{screen_cols, screen_rows}, COORD{0, 0}, &area);
     }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace console::windows {
 

@@ -1,4 +1,4 @@
-#include "console/no_terminal.h"
+#include "console/screen/no_terminal.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,10 +1,10 @@
-#include "console/key_decoder.h"
+#include "console/screen/key_decoder.h"
 
 #include <array>
 #include <vector>
 
-#include "console/ascii.h"
-#include "console/cp437.h"
+#include "console/text/ascii.h"
+#include "console/text/cp437.h"
 
 namespace console {
 

@@ -1,7 +1,7 @@
 // What the spooler printer does the same way on every system: a document's start.
-#include "console/spooler.h"
+#include "console/printer/spooler.h"
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 namespace console {
 

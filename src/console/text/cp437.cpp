@@ -1,11 +1,11 @@
 // Code page 437: the glyph of every code as UTF-8, and back.
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 #include <array>
 #include <string>
 #include <unordered_map>
 
-#include "console/utf8.h"
+#include "console/text/utf8.h"
 
 namespace console {
 

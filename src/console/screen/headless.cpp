@@ -1,12 +1,12 @@
 // The headless back end: keys from a script, a fake clock, the printer in memory.
-#include "console/headless.h"
+#include "console/screen/headless.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/system.h"
+#include "console/text/cp437.h"
 
 namespace console {
 

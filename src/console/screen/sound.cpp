@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "console/ascii.h"
 #include "console/console.h"
+#include "console/text/ascii.h"
 
 namespace console {
 

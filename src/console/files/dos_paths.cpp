@@ -4,13 +4,13 @@
 #include <optional>
 #include <utility>
 
-#include "console/ascii.h"
 #include "console/error.h"
-#include "console/file_services.h"
-#include "console/files.h"
-#include "console/host_io.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_io.h"
+#include "console/files/internal.h"
 #include "console/system.h"
-#include "host_names.h"
+#include "console/text/ascii.h"
+#include VELAIR_SYSTEM_NAMES
 
 namespace console {
 

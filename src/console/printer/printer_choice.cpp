@@ -1,8 +1,8 @@
-#include "console/printer_choice.h"
+#include "console/printer/printer_choice.h"
 
 #include <utility>
 
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace console {
 

@@ -6,9 +6,9 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "console/file_services.h"
-#include "console/files.h"
-#include "console/host_io.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_io.h"
+#include "console/files/internal.h"
 
 namespace console {
 

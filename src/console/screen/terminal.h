@@ -34,12 +34,6 @@ class TerminalBackend : public Backend {
   virtual void finish(const Screen& screen, bool keep_screen) = 0;
 };
 
-// What a terminal (or console window) smaller than 80 x 25 shows until it is enlarged.
-inline std::string small_terminal_notice(int rows, int cols) {
-  return "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(cols) + " x " +
-         std::to_string(rows) + ")";
-}
-
 // Takes the terminal on standard input and output (both must be one; on Windows, the console);
 // raises TerminalError when it cannot.
 std::unique_ptr<TerminalBackend> open_terminal();

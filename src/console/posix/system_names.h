@@ -1,12 +1,13 @@
 #pragma once
-// The POSIX names of the host file layer's flags and errors: the system's own.
+// The names the console takes from POSIX, included by the shared code as VELAIR_SYSTEM_NAMES: the
+// host file layer's flags and errors (the system's own), the printer file, the spooler's library.
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
 
 namespace console {
-// The print spooler's client library (console/spooler.h), loaded at the first readiness check.
+// The print spooler's client library (console/printer/spooler.h), loaded at the first readiness check.
 inline constexpr const char* system_spooler_library = "libcups.so.2";
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "LPT1.PRN";

@@ -1,6 +1,8 @@
 #pragma once
-// The POSIX names of the host file layer's flags and errors that the Windows C library lacks. The
-// Windows host file layer reads them; nothing passes them to the C library.
+// The names the console takes from Windows, included by the shared code as VELAIR_SYSTEM_NAMES: the
+// printer file, the spooler's library, and the POSIX names of the host file layer's flags and errors
+// that the Windows C library lacks (the Windows host file layer reads them; nothing passes them to the
+// C library).
 #include <fcntl.h>
 
 #include <cerrno>
@@ -28,7 +30,7 @@
 #endif
 
 namespace console {
-// The print spooler's client library (console/spooler.h), loaded at the first readiness check.
+// The print spooler's client library (console/printer/spooler.h), loaded at the first readiness check.
 inline constexpr const char* system_spooler_library = "winspool.drv";
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "PRINTER.PRN";

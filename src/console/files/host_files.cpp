@@ -1,6 +1,6 @@
 // Whole-file services on host paths. Every write is flushed, and every new name or rename has its
 // directory flushed, before the call returns.
-#include "console/host_files.h"
+#include "console/files/host_files.h"
 
 #include <fcntl.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "console/error.h"
-#include "console/file_services.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
+#include "console/files/internal.h"
 #include "console/system.h"
 
 namespace console {

@@ -7,14 +7,14 @@
 // The operations (but link_end) are the system calls of the same names with two differences: a failure
 // returns the negative errno value (errno itself is not part of the interface), and an interrupted call is
 // retried below the interface, so no caller sees EINTR. Flags and modes are the POSIX O_*, LOCK_* and
-// permission bits (host_names.h gives the names a system lacks); every descriptor is opened
+// permission bits (the system's system_names.h gives the names it lacks); every descriptor is opened
 // close-on-exec.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host_names.h"
+#include VELAIR_SYSTEM_NAMES
 
 namespace console {
 

@@ -1,5 +1,5 @@
 // UTF-8 decoding, strict, a character at a time.
-#include "console/utf8.h"
+#include "console/text/utf8.h"
 
 namespace console {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/printer_file.h"
-#include "console/spooler.h"
-#include "host_names.h"
+#include "console/printer/printer_file.h"
+#include "console/printer/spooler.h"
+#include VELAIR_SYSTEM_NAMES
 
 namespace console {
 

@@ -1,6 +1,6 @@
-#include "console/renderer.h"
+#include "console/screen/renderer.h"
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 namespace console {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/page_text.h"
-#include "host_names.h"
+#include "console/printer/page_text.h"
+#include VELAIR_SYSTEM_NAMES
 
 namespace console {
 

@@ -1,5 +1,5 @@
 // The choice of the process's host file system, shared by every system.
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 
 namespace console {
 

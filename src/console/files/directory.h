@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/files.h"
+#include "console/files/dos_files.h"
 
 namespace console {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/error.h"
-#include "console/file_services.h"
-#include "console/files.h"
-#include "console/host_io.h"
+#include "console/files/dos_files.h"
+#include "console/files/host_io.h"
+#include "console/files/internal.h"
 #include "console/system.h"
 
 namespace console {

@@ -1,6 +1,6 @@
-#include "console/page_text.h"
+#include "console/printer/page_text.h"
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 namespace console {
 

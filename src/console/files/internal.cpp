@@ -1,13 +1,13 @@
 // The file services' shared pieces: host failures mapped onto the numbered errors, whole writes,
 // flushes, creation with a durable name, and the DOS path split.
-#include "console/file_services.h"
+#include "console/files/internal.h"
 
 #include <cerrno>
 
-#include "console/ascii.h"
 #include "console/error.h"
-#include "console/host_io.h"
+#include "console/files/host_io.h"
 #include "console/system.h"
+#include "console/text/ascii.h"
 
 namespace console::detail {
 
