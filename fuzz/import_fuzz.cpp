@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   write_empty_data_base(dir);
   std::vector<store::NumberedRecord> added = rows.records;
-  fuzz::require(store::add_records(console::Directory(dir.path() + "/"), added).empty(),
+  fuzz::require(store::add_records(console::Directory(dir.path() + "/"), added).refused.empty(),
                 "an empty data base takes every accepted record");
 
   std::vector<store::NumberedRecord> stored =

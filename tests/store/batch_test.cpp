@@ -46,6 +46,11 @@ class BatchTest : public StoreTest {
     return {numbered(0, "BEECH", "1"), numbered(9, "CITABRIA"), numbered(0, "cessna"),
             numbered(0, "1ST FLIGHT"), numbered(0, "SARATOGA")};
   }
+  static std::vector<std::size_t> refused_positions(const store::BatchResult& r) {
+    std::vector<std::size_t> out;
+    for (const store::RefusedRecord& f : r.refused) out.push_back(f.position);
+    return out;
+  }
   static store::NumberedRecord numbered(int n, const std::string& name, const std::string& engines = "") {
     store::NumberedRecord r;
     r.number = n;
@@ -73,7 +78,7 @@ TEST_F(BatchTest, GivesTheBytesOfAddingOneByOne) {
   const auto one_by_one = snapshot();
   restore(before);
 
-  EXPECT_TRUE(store::add_records(aircraft(), batch).empty());
+  EXPECT_TRUE(store::add_records(aircraft(), batch).refused.empty());
   EXPECT_EQ(snapshot(), one_by_one);
   for (std::size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(batch[i].number, chosen[i]) << i;
   EXPECT_TRUE(store::load_record(aircraft(), st, 7));
@@ -97,7 +102,7 @@ TEST_F(BatchTest, RefusesNumbersThatCannotBeHadAndWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<store::NumberedRecord> batch = c.batch;
-    EXPECT_EQ(store::add_records(aircraft(), batch), c.refused);
+    EXPECT_EQ(refused_positions(store::add_records(aircraft(), batch)), c.refused);
     EXPECT_EQ(snapshot(), before);
   }
 }
@@ -171,7 +176,7 @@ TEST_F(BatchTest, AFullDiskAnywhereInTheBatchLeavesEveryFileAsItWas) {
   }
   // Once there is room again, the same batch goes in whole.
   std::vector<store::NumberedRecord> batch = mixed_batch();
-  EXPECT_TRUE(store::add_records(aircraft(), batch).empty());
+  EXPECT_TRUE(store::add_records(aircraft(), batch).refused.empty());
   EXPECT_TRUE(store::check_data_base(dir.string()).empty());
 }
 
