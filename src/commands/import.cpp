@@ -120,7 +120,7 @@ void tell_changes(std::ostream& out, const store::BatchResult& result) {
     if (c.change == store::Change::unchanged) continue;
     const bool added = c.change == store::Change::added;
     out << (added ? "add " : "replace ") << c.number;
-    if (const std::string name = visible(exported_value(c.stored.fields[0])); !name.empty()) out << ' ' << name;
+    if (const std::string name = visible(exported_value(c.name)); !name.empty()) out << ' ' << name;
     if (!added) {
       const char* between = " (";
       for (std::size_t k = 0; k < field_columns.size(); ++k) {

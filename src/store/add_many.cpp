@@ -167,7 +167,7 @@ struct Plan {
   std::vector<int16_t> slots;  // of each record: a new one, or the one it replaces
   int16_t highest = 0;         // the slot count before the batch
   std::vector<std::size_t> added, replaced;
-  std::vector<std::string> replaced_before;  // the old bytes of each replaced slot
+  std::vector<std::string> replaced_before, replaced_after;  // the old and new bytes of each replaced slot
   std::vector<LetterList> letters;           // those the batch changes
   bool writes() const { return !added.empty() || !replaced.empty(); }
 };
@@ -232,16 +232,6 @@ AircraftRecord merged(const NumberedRecord& row, std::string_view stored) {
   return out;
 }
 
-AircraftRecord full_width(const std::string& slot) {
-  AircraftRecord out;
-  std::size_t at = 0;
-  for (int k = 0; k < field_count; ++k) {
-    out.fields[k] = slot.substr(at, static_cast<std::size_t>(field_widths[k]));
-    at += static_cast<std::size_t>(field_widths[k]);
-  }
-  return out;
-}
-
 Plan make_plan(const console::Directory& dir, const Files& files, const std::vector<NumberedRecord>& records,
                InUse in_use) {
   Plan p;
@@ -261,12 +251,14 @@ Plan make_plan(const console::Directory& dir, const Files& files, const std::vec
     return p.letters[it->second];
   };
   p.slots.assign(records.size(), 0);
+  p.result.changes.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     RecordChange c;
     c.number = numbers[i];
     const auto number = static_cast<int16_t>(numbers[i]);
     if (!replacing[i]) {
-      c.stored = full_width(detail::slot_bytes(records[i].record));
+      c.name = records[i].record.fields[0].substr(0, static_cast<std::size_t>(field_widths[0]));
+      c.name.resize(static_cast<std::size_t>(field_widths[0]), ' ');
       p.added.push_back(i);
       letters(letter_name(records[i].record.fields[0])).add(number);
     } else {
@@ -278,12 +270,13 @@ Plan make_plan(const console::Directory& dir, const Files& files, const std::vec
         c.changed[k] = before.compare(at, width, after, at, width) != 0;
         at += width;
       }
-      c.stored = full_width(after);
+      c.name = after.substr(0, static_cast<std::size_t>(field_widths[0]));
       c.change = c.changed.any() ? Change::replaced : Change::unchanged;
       if (c.change == Change::replaced) {
         p.slots[i] = s.of[numbers[i]];
         p.replaced.push_back(i);
         p.replaced_before.push_back(before);
+        p.replaced_after.push_back(after);
         // A rename to another first character moves the number to that letter's index, out of the
         // index of the name the files held.
         const std::string from = letter_name(before.substr(0, 1)), to = letter_name(after.substr(0, 1));
@@ -324,15 +317,24 @@ detail::ImportJournal journal_of(const Plan& p, const std::vector<int>& numbers,
 }
 
 // The batch's writes, in the order the top of this file gives.
-void write_batch(const console::Directory& dir, const std::vector<int>& numbers, const Plan& p) {
+void write_batch(const console::Directory& dir, const std::vector<NumberedRecord>& records,
+                 const std::vector<int>& numbers, const Plan& p) {
   {
     OpenFile dat(detail::data_path(dir), record_length, {field_widths.begin(), field_widths.end()});
-    for (const std::vector<std::size_t>* which : {&p.added, &p.replaced}) {
-      for (std::size_t i : *which) {
-        const AircraftRecord& r = p.result.changes[i].stored;
-        for (int k = 0; k < field_count; ++k) console::set_field(dat.file(), k + 1, r.fields[k]);
-        console::write_record(dat.file(), p.slots[i]);
+    for (std::size_t i : p.added) {
+      for (int k = 0; k < field_count; ++k) console::set_field(dat.file(), k + 1, records[i].record.fields[k]);
+      console::write_record(dat.file(), p.slots[i]);
+    }
+    // The replaced records in their own slots, from their bytes.
+    for (std::size_t r = 0; r < p.replaced.size(); ++r) {
+      const std::string_view after = p.replaced_after[r];
+      std::size_t at = 0;
+      for (int k = 0; k < field_count; ++k) {
+        const auto width = static_cast<std::size_t>(field_widths[k]);
+        console::set_field(dat.file(), k + 1, after.substr(at, width));
+        at += width;
       }
+      console::write_record(dat.file(), p.slots[p.replaced[r]]);
     }
     dat.close();
   }
@@ -366,7 +368,7 @@ BatchResult add_records(const console::Directory& dir, std::vector<NumberedRecor
   const detail::ImportJournal journal = journal_of(p, numbers, files);
   detail::write_import_journal(dir, journal);
   try {
-    write_batch(dir, numbers, p);
+    write_batch(dir, records, numbers, p);
     detail::remove_import_journal(dir);
   } catch (const console::Error&) {
     try {

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,8 +40,8 @@ enum class Change { added, replaced, unchanged };
 struct RecordChange {
   Change change = Change::added;
   int number = 0;
-  FieldSet changed;       // of a replaced record: the fields whose bytes change
-  AircraftRecord stored;  // the record as the batch leaves it (the fields at their full width)
+  FieldSet changed;  // of a replaced record: the fields whose bytes change
+  std::string name;  // the record's name as the batch leaves it, at its full width
 };
 
 // Why a record of the batch cannot have its number; then nothing is written.

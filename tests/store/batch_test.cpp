@@ -311,7 +311,7 @@ TEST_F(BatchTest, AnUpdateGivesTheBytesOfSavingAndAddingOneByOne) {
   }
   EXPECT_EQ(r.changes[0].changed, store::FieldSet().set(0)) << "the engines were 1 already";
   EXPECT_EQ(r.changes[2].changed, store::FieldSet().set(0));
-  EXPECT_EQ(r.changes[2].stored.fields[1], "2 ") << "a field the row does not give keeps its value";
+  EXPECT_EQ(r.changes[2].name, "SARATOGA            ");
   EXPECT_EQ(r.count(Change::added), 3);
   EXPECT_TRUE(store::check_data_base(dir.string()).empty());
 }
