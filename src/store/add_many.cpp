@@ -62,7 +62,8 @@ class LetterList {
   const std::string& name() const { return name_; }
   const std::optional<std::string>& before() const { return before_; }
   const std::string& after() const { return after_; }
-  bool changed() const { return !before_ || after_ != *before_; }
+  // A missing index that nothing was listed in stays missing.
+  bool changed() const { return before_ ? after_ != *before_ : !after_.empty(); }
 
   // As add_record lists a number: after the last entry, a missing, empty or damaged count taken as
   // 1; a list that cannot grow is error 63, raised before the batch writes anything.
