@@ -1,6 +1,8 @@
 // Figures of the commands: export of a data base of 9,998 records (records 2..9999, every field
-// filled, the names spread over A..Z) and import of the same 9,998 rows into an empty data base,
-// in CSV and JSON, each beside one plain read of the data base's files. The commands run in this
+// filled, the names spread over A..Z), import of the same 9,998 rows into an empty data base, and an
+// update of that data base by 9,998 rows that change every record (a field of each, the name of
+// every other one to another letter), in CSV and JSON, each beside one plain read of the data base's
+// files. The commands run in this
 // process, as the program runs them after parsing its arguments; the files lie in a temporary
 // directory and are in the page cache. Medians of several runs.
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/records_text.h"
 #include "console/files/directory.h"
 #include "console/files/host_files.h"
 #include "goal.h"
@@ -31,6 +34,25 @@ std::string int16(int v) {
 
 void write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void copy_data_base(const std::string& from, const std::string& to) {
+  for (const auto& e : fs::directory_iterator(to)) fs::remove(e.path());
+  for (const auto& e : fs::directory_iterator(from))
+    fs::copy_file(e.path(), to + e.path().filename().string());
+}
+
+// The rows of an update of every record: the year of each changed, every other one renamed to the
+// next letter.
+std::string update_text(const std::string& dir, commands::Format format) {
+  std::vector<store::NumberedRecord> records = store::records_in_files(
+      *console::read_host_file(dir + "RECORD.IDX"), *console::read_host_file(dir + "AIRCRAFT.DAT"));
+  for (store::NumberedRecord& r : records) {
+    r.record[store::Field::year] = std::to_string(1900 + r.number % 100);
+    char& first = r.record[store::Field::aircraft][0];
+    if (r.number % 2 == 0) first = static_cast<char>('A' + (first - 'A' + 1) % 26);
+  }
+  return commands::export_text(records, format);
 }
 
 void make_empty_data_base(const std::string& dir) {
@@ -85,9 +107,10 @@ int main() {
   constexpr int runs = 9;
   std::string root = (fs::temp_directory_path() / "commands_figures_XXXXXX").string();
   if (!mkdtemp(root.data())) fail("mkdtemp failed");
-  const std::string full = root + "/full/", empty = root + "/empty/";
+  const std::string full = root + "/full/", empty = root + "/empty/", updated = root + "/updated/";
   fs::create_directories(full);
   fs::create_directories(empty);
+  fs::create_directories(updated);
   make_empty_data_base(full);
   fill_data_base(full);
 
@@ -128,13 +151,39 @@ int main() {
       if (console::read_host_file(empty + n) != console::read_host_file(full + n))
         fail("import differs in " + n);
 
+    const std::string changes = root + "/changes." + format;
+    const std::string changed = update_text(full, *commands::format_named(format));
+    write(changes, changed);
+    commands::ImportOptions update;
+    update.update = true;
+    const double replaced = median_ms(
+        runs, [&] { copy_data_base(full, updated); },
+        [&] {
+          std::ostringstream out, err;
+          if (commands::run_import(updated, format, changes, out, err, update) != 0)
+            fail("update failed: " + err.str());
+          if (out.str() != "imported: 0 added, 9,998 replaced, 0 unchanged\n")
+            fail("update said: " + out.str());
+        });
+    // The update must have made the data base hold the changed rows.
+    {
+      std::ostringstream out, err;
+      commands::run_export(updated, format, "", out, err);
+      if (out.str() != changed) fail("the export after the update differs from its rows");
+    }
+
     const std::string e =
         std::string("export of 9998 records, ") + format + " (" + std::to_string(text.size()) + " bytes)";
     const std::string i = std::string("import of 9998 rows into an empty data base, ") + format;
+    const std::string u = std::string("update of 9998 records by 9998 rows (every one replaced), ") + format;
     std::printf("%-66s median %8.2f ms  %s\n", e.c_str(), exported,
                 bench::goal("<= 100 ms", exported <= 100).c_str());
     std::printf("%-66s median %8.2f ms  %s\n", i.c_str(), imported,
                 bench::goal("<= 1000 ms", imported <= 1000).c_str());
+    char twice[64];
+    std::snprintf(twice, sizeof twice, "<= 2 x the import's %.2f ms", imported);
+    std::printf("%-66s median %8.2f ms  %s\n", u.c_str(), replaced,
+                bench::goal(twice, replaced <= 2 * imported).c_str());
   }
   const std::string what = "one plain read of the same " + std::to_string(names.size()) + " files, " +
                            std::to_string(bytes) + " bytes";

@@ -8,7 +8,8 @@
 // a read ends). A text it accepts gives values the form could have stored (no longer than the field,
 // no a..z, no NUL, no blank at either end). Those records are then added for real to an empty data base in a
 // scratch directory; the data base read back holds exactly them, and its export in the same format,
-// read again, gives the same numbers and values.
+// read again, gives the same numbers and values. The same rows again as an update, under the numbers
+// they were given, change nothing: each record is left alone and no file is written.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   write_empty_data_base(dir);
   std::vector<store::NumberedRecord> added = rows.records;
-  fuzz::require(store::add_records(console::Directory(dir.path() + "/"), added).empty(),
+  fuzz::require(store::add_records(console::Directory(dir.path() + "/"), added).refused.empty(),
                 "an empty data base takes every accepted record");
 
   std::vector<store::NumberedRecord> stored =
@@ -104,6 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       fuzz::require(stored[i].record.fields[k] == padded(added[i].record.fields[k], store::field_widths[k]),
                     "each value stored as given");
   }
+
+  std::vector<store::NumberedRecord> update = added;
+  const std::string data_before = dir.read("AIRCRAFT.DAT");
+  const store::BatchResult unchanged =
+      store::add_records(console::Directory(dir.path() + "/"), update, store::InUse::replace);
+  fuzz::require(unchanged.refused.empty() && unchanged.count(store::Change::unchanged) ==
+                                                 static_cast<long>(added.size()),
+                "the same rows again as an update leave every record alone");
+  fuzz::require(dir.read("AIRCRAFT.DAT") == data_before, "an update that changes nothing writes nothing");
 
   const commands::ImportedRows again =
       commands::read_import(commands::export_text(stored, format), format, none_in_use);

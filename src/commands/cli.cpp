@@ -31,6 +31,7 @@ struct Options {
   std::string input;
   bool force = false;
   bool empty = false;
+  ImportOptions import;
   std::string by = "name";
   std::optional<std::string> text;
   std::vector<std::string> operands_left;  // arguments past a command's own, each a usage error
@@ -103,9 +104,17 @@ const Command command_table[] = {
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
        return run_export(dir, format_for(o, o.output), o.output, out, err);
      }},
-    {"import", "Add the records of a CSV or JSON file; nothing is added when any row is refused",
+    {"import", "Add the records of a CSV or JSON file (--update: and replace those under their numbers); "
+               "nothing is written when any row is refused",
      [](CLI::App& app, Options& o) {
        add_format(app, o);
+       app.add_flag("--update", o.import.update,
+                    "A row whose number holds a record replaces it (a column the file lacks keeps the "
+                    "record's value); a row equal to the record leaves it alone");
+       app.add_flag("--dry-run", o.import.dry_run,
+                    "Read and check everything and say what the import would do; write nothing");
+       app.add_flag("--verbose", o.import.verbose,
+                    "A line for each record added or replaced, naming the columns that change");
        app.add_option("FILE", o.input,
                       "The file to read; - reads standard input (after --, as in import -- -x.csv, a name "
                       "may start with -)")
@@ -113,7 +122,7 @@ const Command command_table[] = {
            ->check(named("file"));
      },
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
-       return run_import(dir, format_for(o, o.input), o.input, out, err);
+       return run_import(dir, format_for(o, o.input), o.input, out, err, o.import);
      }},
     {"check", "Report every problem of the data base, one a line, and their count (reads only)",
      [](CLI::App&, Options&) {},

@@ -25,8 +25,13 @@ int run_command_line(int argc, char** argv, FullScreen full_screen);
 // trailing "/"; what they print goes to out, every diagnostic to err.
 int run_export(const std::string& dir, const std::string& format, const std::string& output, std::ostream& out,
                std::ostream& err);
+struct ImportOptions {
+  bool update = false;   // a row whose number holds a record replaces it
+  bool dry_run = false;  // everything read and checked, nothing written: what the import would do
+  bool verbose = false;  // a line for each record added or replaced
+};
 int run_import(const std::string& dir, const std::string& format, const std::string& input, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, const ImportOptions& options = {});
 int run_check(const std::string& dir, std::ostream& out, std::ostream& err);
 int run_repair(const std::string& dir, std::ostream& out, std::ostream& err);
 int run_install(const std::string& dir, bool force, bool empty, std::ostream& out, std::ostream& err);

@@ -12,9 +12,12 @@ struct DataBaseBytes {
   std::string data;          // AIRCRAFT.DAT
 };
 
-// RECORD.IDX and AIRCRAFT.DAT of the directory (host path ending in "/"); nothing, with the reason
-// reported, when either is missing or cannot be read.
-std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream& err);
+// RECORD.IDX and AIRCRAFT.DAT of the directory (host path ending in "/"), read under the directory
+// lock; nothing, with the reason reported, when either is missing or cannot be read. A read that
+// leaves no file makes no lock file either (store::read_leaving_no_file).
+enum class LockFile { made, left_alone };
+std::optional<DataBaseBytes> read_data_base(const std::string& dir, std::ostream& err,
+                                            LockFile lock_file = LockFile::made);
 
 // A command's result to out (output empty or "-"), or into the file output: a regular or missing file
 // replaced whole, a device, FIFO, terminal or /dev/fd/N written in place, a file of the data base in

@@ -103,9 +103,10 @@ std::string export_text(const std::vector<store::NumberedRecord>& records, Forma
   return out;
 }
 
-ImportedRows read_import(InputBytes& input, Format format, const std::function<bool(int)>& in_use) {
+ImportedRows read_import(InputBytes& input, Format format, const std::function<bool(int)>& in_use,
+                         store::InUse numbers_in_use) {
   ImportedRows out;
-  RowChecker checker(out, in_use);
+  RowChecker checker(out, in_use, numbers_in_use);
   ByteStream stream(input);
   if (format == Format::csv) {
     read_csv_rows(stream, checker);
@@ -116,9 +117,10 @@ ImportedRows read_import(InputBytes& input, Format format, const std::function<b
   return out;
 }
 
-ImportedRows read_import(std::string_view text, Format format, const std::function<bool(int)>& in_use) {
+ImportedRows read_import(std::string_view text, Format format, const std::function<bool(int)>& in_use,
+                         store::InUse numbers_in_use) {
   TextBytes bytes(text);
-  return read_import(bytes, format, in_use);
+  return read_import(bytes, format, in_use, numbers_in_use);
 }
 
 }  // namespace commands

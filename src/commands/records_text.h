@@ -49,9 +49,10 @@ struct Refusal {
 inline constexpr std::size_t listed_refusals = 100;
 
 // The records of an import text, checked: every value stored as the form would store it, numbers
-// 2..9999 given at most once and not in use (0 where none is given), no more records than free
-// numbers (each row without a number that none is left for is refused). The records are complete
-// only when there is no refusal; `lines` holds the line of each. The first listed_refusals problems
+// 2..9999 given at most once and not in use unless the records in use are replaced (0 where none is
+// given), no more records to add than free numbers (each row without a number that none is left for
+// is refused). Each record knows the fields its row gives. The records are complete only when there
+// is no refusal; `lines` holds the line of each. The first listed_refusals problems
 // are kept, in the order of the text, and the rest counted; a shortage of numbers is always among
 // them. A row whose fields are all empty (a cleared spreadsheet row) is skipped and counted.
 struct ImportedRows {
@@ -64,7 +65,9 @@ struct ImportedRows {
 };
 // Reads the input a piece at a time: what it holds is bounded whatever the input. A failed read
 // raises its numbered error.
-ImportedRows read_import(InputBytes& input, Format format, const std::function<bool(int)>& in_use);
-ImportedRows read_import(std::string_view text, Format format, const std::function<bool(int)>& in_use);
+ImportedRows read_import(InputBytes& input, Format format, const std::function<bool(int)>& in_use,
+                         store::InUse numbers_in_use = store::InUse::refuse);
+ImportedRows read_import(std::string_view text, Format format, const std::function<bool(int)>& in_use,
+                         store::InUse numbers_in_use = store::InUse::refuse);
 
 }  // namespace commands

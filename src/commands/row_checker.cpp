@@ -62,8 +62,8 @@ void skip_byte_order_mark(ByteStream& in) {
 
 // ---- the checker ----
 
-RowChecker::RowChecker(ImportedRows& out, const std::function<bool(int)>& in_use)
-    : out_(out), in_use_(in_use) {
+RowChecker::RowChecker(ImportedRows& out, const std::function<bool(int)>& in_use, store::InUse numbers_in_use)
+    : out_(out), in_use_(in_use), numbers_in_use_(numbers_in_use) {
   for (int n = store::first_record_number; n <= store::last_record_number; ++n)
     if (!in_use_(n)) ++free_numbers_;
 }
@@ -113,17 +113,20 @@ void RowChecker::end_row() {
     return;
   }
   if (number_refused_) return;
-  ++rows_;
-  if (record_.number == 0) {
-    // Only the first free numbers + listed_refusals of them can be named as left over.
-    if (without_number_.size() < static_cast<std::size_t>(free_numbers_) + listed_refusals)
-      without_number_.push_back(row_at_);
-    ++rows_without_number_;
+  for (std::size_t k = 0; k < field_columns.size(); ++k) record_.given[k] = seen_[k + 1];
+  // A number in use here is one the update replaces; each is given once, so they are bounded too.
+  if (record_.number == 0 || !in_use_(record_.number)) {
+    ++rows_;
+    if (record_.number == 0) {
+      // Only the first free numbers + listed_refusals of them can be named as left over.
+      if (without_number_.size() < static_cast<std::size_t>(free_numbers_) + listed_refusals)
+        without_number_.push_back(row_at_);
+      ++rows_without_number_;
+    }
+    if (rows_ > free_numbers_) return;
   }
-  if (rows_ <= free_numbers_) {
-    out_.records.push_back(std::move(record_));
-    out_.lines.push_back(row_at_.line);
-  }
+  out_.records.push_back(std::move(record_));
+  out_.lines.push_back(row_at_.line);
 }
 
 void RowChecker::finish() {
@@ -180,7 +183,7 @@ int RowChecker::number_of(const InputValue& v) {
   if (auto [it, added] = given_.try_emplace(number, v.at.line); !added)
     return refuse_number(
         v.at, std::to_string(number) + " is given twice (first on line " + std::to_string(it->second) + ")");
-  if (in_use_(number))
+  if (numbers_in_use_ == store::InUse::refuse && in_use_(number))
     return refuse_number(v.at, "record " + std::to_string(number) + " is in use in the data base");
   return number;
 }

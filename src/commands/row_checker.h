@@ -46,17 +46,19 @@ bool looks_like_utf16(ByteStream& in);
 void skip_byte_order_mark(ByteStream& in);
 
 // Checks the rows one value at a time and keeps the records, no more of them than there are free
-// numbers: what it holds is bounded whatever the length of the input.
+// numbers and, in an update, numbers in use: what it holds is bounded whatever the length of the
+// input.
 class RowChecker {
  public:
-  RowChecker(ImportedRows& out, const std::function<bool(int)>& in_use);
+  RowChecker(ImportedRows& out, const std::function<bool(int)>& in_use, store::InUse numbers_in_use);
 
   void refuse(TextPosition at, std::string what);
   void empty_row() { ++out_.empty_rows; }
   void begin_row(TextPosition at);
   void value(const InputValue& v);
   // A row of blank values alone is a cleared row, skipped. A row whose number is refused does not
-  // count against the free numbers: its refusal says all there is to say of it.
+  // count against the free numbers: its refusal says all there is to say of it; nor does one that
+  // replaces the record under its number.
   void end_row();
   // After every row: with more records than free numbers, each row without a number that none is
   // left for is a problem.
@@ -70,6 +72,7 @@ class RowChecker {
 
   ImportedRows& out_;
   const std::function<bool(int)>& in_use_;
+  const store::InUse numbers_in_use_;
   long free_numbers_ = 0;
   long rows_ = 0;  // rows that need a free number
   long rows_without_number_ = 0;

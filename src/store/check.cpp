@@ -77,6 +77,14 @@ std::string count_text(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// "an import of 3 records", "an update of 60 records (10 added, 50 replaced)"
+std::string cut_off_batch(const ImportJournal& j) {
+  const auto added = static_cast<long>(j.numbers.size()), replaced = static_cast<long>(j.replaced.size());
+  if (replaced == 0) return "an import of " + count_text(added, "record", "records");
+  return "an update of " + count_text(added + replaced, "record", "records") + " (" + std::to_string(added) +
+         " added, " + std::to_string(replaced) + " replaced)";
+}
+
 class Findings {
  public:
   explicit Findings(std::vector<Problem>& out) : out_(out) {}
@@ -279,11 +287,9 @@ Analysis analyse(const DataBaseImage& image) {
     if (journal) take_back(back, *journal);
     Analysis a = analyse(back);
     const std::string what =
-        journal
-            ? "an import of " + count_text(static_cast<long>(journal->numbers.size()), "record", "records") +
-                  " was cut off before it was complete; repair takes it back"
-            : "an import was cut off while it wrote this journal, before it changed the data base; "
-              "repair removes it";
+        journal ? cut_off_batch(*journal) + " was cut off before it was complete; repair takes it back"
+                : "an import was cut off while it wrote this journal, before it changed the data base; "
+                  "repair removes it";
     a.problems.insert(a.problems.begin(),
                       {ProblemKind::import_unfinished, image.import_journal.found_as, Place::file, 0, what});
     return a;

@@ -1,5 +1,6 @@
 // The import journal's bytes (integers low byte first):
-//   "VLRIMP1" LF           8 bytes, the kind of file and its version
+//   "VLRIMP1" LF           8 bytes, the kind of file and its version ("VLRIMP2" LF: with replaced
+//                          records)
 //   length                 4 bytes, of the whole journal, checksum included
 //   slot count             2 bytes, RECORD.IDX entry 1 before the batch
 //   first slot             2 bytes
@@ -7,6 +8,8 @@
 //   RECORD.IDX             1 byte existed (0 or 1), 4 bytes length
 //   AIRCRAFT.DAT           1 byte existed, 4 bytes length, then its old bytes from the first slot's
 //                          start to that length (none when the first slot starts beyond it)
+//   R                      version 2 only: 2 bytes, then R replaced records: 2 bytes number, 2 bytes
+//                          slot, its 236 old bytes
 //   L                      2 bytes, then L letter indexes: 1 byte name length, the name, 1 byte
 //                          existed, 4 bytes length, that many bytes (the whole old file)
 //   checksum               4 bytes, CRC-32 of every byte before it
@@ -34,7 +37,8 @@ namespace store::detail {
 
 namespace {
 
-constexpr std::string_view magic = "VLRIMP1\n";
+// The two versions differ in their last byte before the LF.
+constexpr std::string_view magic = "VLRIMP1\n", magic_with_replaced = "VLRIMP2\n";
 
 uint32_t crc32(std::string_view bytes) {
   static const std::array<uint32_t, 256> table = [] {
@@ -94,11 +98,17 @@ std::size_t first_slot_start(const ImportJournal& j) {
   return static_cast<std::size_t>(j.first_slot - 1) * record_length;
 }
 
-// Writes `bytes` into a file from record `first` on, in records of `length` bytes, then cuts the
-// file to `size` bytes (which also cuts the blanks that pad a short last record).
-void put_back(const std::string& path, std::string_view bytes, int length, long first, int64_t size) {
+// Writes `bytes` into a file from record `first` on, in records of `length` bytes, and each replaced
+// slot's old bytes into it, then cuts the file to `size` bytes (which also cuts the blanks that pad
+// a short last record).
+void put_back(const std::string& path, std::string_view bytes, int length, long first, int64_t size,
+              const std::vector<ImportJournal::Replaced>& replaced = {}) {
   console::RecordFile f = console::open_record_file(path, std::max(length, 1));
   console::set_field_list(f, {std::max(length, 1)});
+  for (const ImportJournal::Replaced& r : replaced) {
+    console::set_field(f, 1, r.before);
+    console::write_record(f, r.slot);
+  }
   const auto step = static_cast<std::size_t>(std::max(length, 1));
   for (std::size_t at = 0; at < bytes.size(); at += step) {
     console::set_field(f, 1, bytes.substr(at, step));
@@ -115,7 +125,7 @@ void remove_if_there(const std::string& path) {
 }  // namespace
 
 std::string import_journal_bytes(const ImportJournal& j) {
-  std::string out(magic);
+  std::string out(j.replaced.empty() ? magic : magic_with_replaced);
   put(out, 0, 4);  // the length, once known
   put(out, static_cast<uint16_t>(j.slot_count), 2);
   put(out, static_cast<uint16_t>(j.first_slot), 2);
@@ -126,6 +136,14 @@ std::string import_journal_bytes(const ImportJournal& j) {
   put(out, j.data.existed, 1);
   put(out, j.data.length, 4);
   out += j.data_tail;
+  if (!j.replaced.empty()) {
+    put(out, static_cast<uint32_t>(j.replaced.size()), 2);
+    for (const ImportJournal::Replaced& r : j.replaced) {
+      put(out, static_cast<uint16_t>(r.number), 2);
+      put(out, static_cast<uint16_t>(r.slot), 2);
+      out += r.before;
+    }
+  }
   put(out, static_cast<uint32_t>(j.letters.size()), 2);
   for (const ImportJournal::Letter& l : j.letters) {
     put(out, static_cast<uint32_t>(l.name.size()), 1);
@@ -142,7 +160,9 @@ std::string import_journal_bytes(const ImportJournal& j) {
 }
 
 std::optional<ImportJournal> read_import_journal(std::string_view bytes) {
-  if (bytes.size() < magic.size() + 8 || bytes.substr(0, magic.size()) != magic) return std::nullopt;
+  if (bytes.size() < magic.size() + 8) return std::nullopt;
+  const std::string_view kind = bytes.substr(0, magic.size());
+  if (kind != magic && kind != magic_with_replaced) return std::nullopt;
   const std::string_view body = bytes.substr(0, bytes.size() - 4);
   Reader r(bytes);
   r.text(magic.size());
@@ -168,6 +188,19 @@ std::optional<ImportJournal> read_import_journal(std::string_view bytes) {
       j.first_slot - 1 + static_cast<long>(j.numbers.size()) > std::numeric_limits<int16_t>::max())
     return std::nullopt;
   if (j.data.length > first_slot_start(j)) j.data_tail = r.text(j.data.length - first_slot_start(j));
+  if (kind == magic_with_replaced) {
+    j.replaced.resize(r.number(2));
+    for (ImportJournal::Replaced& rep : j.replaced) {
+      rep.number = static_cast<int16_t>(r.number(2));
+      rep.slot = static_cast<int16_t>(r.number(2));
+      rep.before = r.text(record_length);
+      // A replaced slot is one of the old file's, below the batch's new ones.
+      if (!is_record_number(rep.number) || rep.slot < 2 || rep.slot >= j.first_slot ||
+          static_cast<std::size_t>(rep.slot) * record_length > j.data.length)
+        return std::nullopt;
+    }
+    if (j.replaced.empty()) return std::nullopt;
+  }
   j.letters.resize(r.number(2));
   for (ImportJournal::Letter& l : j.letters) {
     l.name = r.text(r.number(1));
@@ -200,6 +233,8 @@ std::optional<std::string> taken_back_data(const ImportJournal& j, std::optional
   bytes.resize(std::min<std::size_t>(first_slot_start(j), j.data.length), '\0');
   bytes += j.data_tail;
   bytes.resize(j.data.length, '\0');
+  for (const ImportJournal::Replaced& r : j.replaced)
+    bytes.replace(static_cast<std::size_t>(r.slot - 1) * record_length, record_length, r.before);
   return bytes;
 }
 
@@ -252,7 +287,7 @@ void take_back_import(const console::Directory& dir, const ImportJournal& j) {
     remove_if_there(index_path);
   }
   if (j.data.existed) {
-    put_back(data_path(dir), j.data_tail, record_length, j.first_slot, j.data.length);
+    put_back(data_path(dir), j.data_tail, record_length, j.first_slot, j.data.length, j.replaced);
   } else {
     remove_if_there(data_path(dir));
   }

@@ -111,6 +111,19 @@ inline std::vector<std::string> numbers_and_names(const std::string& csv) {
   return out;
 }
 
+// The numbers a letter index lists: entries 2 up to its count.
+inline std::vector<int> listed_numbers(const fs::path& index) {
+  const std::string bytes = read_file(index);
+  const auto entry = [&](std::size_t k) {
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * k - 2]) |
+                                (static_cast<uint8_t>(bytes[2 * k - 1]) << 8));
+  };
+  std::vector<int> out;
+  const std::size_t count = bytes.size() < 2 ? 0 : static_cast<std::size_t>(std::max<int>(entry(1), 0));
+  for (std::size_t k = 2; k <= count && 2 * k <= bytes.size(); ++k) out.push_back(entry(k));
+  return out;
+}
+
 // Every file of a directory and its bytes, but the system's lock file (which stays on Windows).
 inline std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> out;

@@ -44,6 +44,17 @@ std::string slot_of(const store::AircraftRecord& r) {
   return out;
 }
 
+std::size_t field_start(int k) {
+  std::size_t at = 0;
+  for (int i = 0; i < k; ++i) at += static_cast<std::size_t>(store::field_widths[i]);
+  return at;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
 store::AircraftRecord aircraft(const std::string& name, int serial) {
   store::AircraftRecord r;
   const std::string s = std::to_string(serial);
@@ -312,6 +323,80 @@ Scenario import(const std::string& dir, int rows, bool full_disk) {
   return s.finish();
 }
 
+// The CSV of an update of records 3..2+records of base_files(records), without the last column: a
+// third of them changed in place, a third renamed to a name under Z, a third given as they are
+// stored; then `added` new rows, every other one with a free number. `expected` gets the records the
+// update leaves under the numbers it replaces or adds.
+std::string update_rows(int records, int added, std::map<int, store::AircraftRecord>& expected) {
+  std::string csv =
+      "number,aircraft,engines,model,power_plant,total_hours,smoh,manufacturer,year,avionics,fuel_capacity,"
+      "cruise,endurance,passengers,useful_cargo,service_ceiling,stall_tas,rate_of_climb,ramp_weight,"
+      "user_notes\r\n";
+  const auto row = [&](int n, const store::AircraftRecord& r, bool numbered) {
+    csv += numbered ? std::to_string(n) : "";
+    for (int k = 0; k + 1 < store::field_count; ++k) csv += "," + r.fields[k];
+    csv += "\r\n";
+  };
+  const std::map<int, std::string> base = records_of(base_files(records));
+  for (int i = 0; i < records; ++i) {
+    const int n = 3 + i;
+    store::AircraftRecord r;
+    for (int k = 0; k < store::field_count; ++k)
+      r.fields[k] = trimmed(base.at(n).substr(field_start(k), store::field_widths[k]));
+    if (i % 3 == 0) r.fields[store::field_index(store::Field::year)] = "19" + std::to_string(50 + i % 50);
+    if (i % 3 == 1) r.fields[0] = "ZLIN " + std::to_string(n);
+    row(n, r, true);
+    expected[n] = r;
+  }
+  for (int i = 0; i < added; ++i) {
+    store::AircraftRecord r = aircraft("MOONEY M20 " + std::to_string(i), 900 + i);
+    r.fields[store::field_index(store::Field::maintenance_notes)].clear();
+    const int n = i % 2 == 0 ? 5000 + i : 0;
+    row(n, r, n != 0);
+    if (n != 0) expected[n] = r;
+  }
+  return csv;
+}
+
+// An update through the command's own function, as one unit: every record it replaces and adds, or
+// none of them. With `full_disk`, the disk fills up while Z.IDX, where the renamed records go, is
+// written, and the update takes back what it wrote.
+Scenario update(const std::string& dir, int records, bool full_disk) {
+  test_io::FullDisk disk(console::host_io(), "Z.IDX", 0);
+  Session s(full_disk ? "update on a full disk" : "update", dir, base_files(records), full_disk ? &disk : nullptr);
+  const std::string input = dir + ".csv";
+  std::map<int, store::AircraftRecord> expected;
+  const int added = std::max(records / 4, 2);
+  const std::string csv = update_rows(records, added, expected);
+  write_files(fs::path(input).parent_path().string(), {{fs::path(input).filename().string(), csv}});
+  std::string said;
+  s.act("update", [&] {
+    std::ostringstream out, err;
+    commands::ImportOptions update;
+    update.update = true;
+    const int status = commands::run_import(s.dir() + "/", "csv", input, out, err, update);
+    said = err.str();
+    if ((status != 0) != full_disk)
+      throw std::logic_error("update: unexpected exit " + std::to_string(status) + ": " + said);
+  });
+  Action& a = s.scenario().actions.back();
+  a.one_unit = true;
+  if (full_disk) {
+    if (!disk.tripped() || a.after != a.before || said.find("nothing imported") == std::string::npos)
+      throw std::logic_error("update on a full disk: not taken back: " + said);
+    return s.finish();
+  }
+  if (a.after.size() != a.before.size() + static_cast<std::size_t>(added))
+    throw std::logic_error("update: not every new row was added");
+  for (const auto& [n, r] : expected) {
+    store::AircraftRecord kept = r;
+    // The column the file lacks keeps its stored value; a new record has it empty.
+    if (n < 5000) kept.fields[store::field_index(store::Field::maintenance_notes)] = "ANNUAL DUE";
+    expect_record(a.after, n, kept, "update");
+  }
+  return s.finish();
+}
+
 }  // namespace
 
 std::vector<Scenario> build_scenarios(const std::string& work, int scale,
@@ -328,6 +413,8 @@ std::vector<Scenario> build_scenarios(const std::string& work, int scale,
       {"import", [&](const std::string& d) { return import(d, scale * 2, false); }},
       {"import on a full disk",
        [&](const std::string& d) { return import(d, std::max(scale * 2, 4), true); }},
+      {"update", [&](const std::string& d) { return update(d, std::max(scale * 2, 6), false); }},
+      {"update on a full disk", [&](const std::string& d) { return update(d, std::max(scale * 2, 6), true); }},
   };
   std::vector<Scenario> out;
   int i = 0;

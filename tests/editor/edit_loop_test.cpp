@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "editor/fixture.h"
+#include "store/batch.h"
 #include "store/check.h"
 #include "store/import_journal.h"
 #include "ui/ui.h"
@@ -397,6 +398,40 @@ TEST_F(SaveAfterAnotherCopyTest, SavesWhereTheFilesHoldTheRecordNowAndLosesNone)
     EXPECT_EQ(notices(), expected_notices);
     EXPECT_EQ(cells(4, 14, 20), blanks(20)) << "the form is blank after the save";
   }
+}
+
+// An update rewrites a record in its own slot, as another copy's save does, so the form's F1 after it
+// follows the same rule: the record on the form is saved over it in place, what the form shows
+// winning over what the update wrote, and the number moves out of the letter index of the name the
+// update gave it.
+TEST_F(SaveAfterAnotherCopyTest, SavesOverARecordThatAnUpdateReplacedMeanwhile) {
+  edit(1, 5, "BARON 58");
+  meanwhile([&] {
+    std::vector<store::NumberedRecord> update(1);
+    update[0].number = 5;
+    update[0].record.fields[0] = "MOONEY M20";
+    update[0].record.fields[1] = "2";
+    update[0].given = store::FieldSet().set(0).set(1);
+    const store::BatchResult r = store::add_records(ui::aircraft_directory(ctx), update, store::InUse::replace);
+    ASSERT_EQ(r.count(store::Change::replaced), 1);
+    ASSERT_EQ(name_of(5), "MOONEY M20");
+    ASSERT_EQ(listed("M.IDX"), (std::vector<int>{2, 5}));
+  });
+  fkey(1);
+  type("\x1B");
+  editor::work_with_records(ctx, st, es);
+
+  EXPECT_EQ(problems(), std::vector<std::string>{});
+  EXPECT_EQ(name_of(5), "BARON 58");
+  store::Store saved;
+  ASSERT_TRUE(store::load_record(ui::aircraft_directory(ctx), saved, 5));
+  EXPECT_EQ(saved.record.fields[1], "1 ") << "the engines the form showed";
+  EXPECT_EQ(entries("RECORD.IDX").at(4), 4) << "in the slot it had";
+  EXPECT_EQ(bytes("AIRCRAFT.DAT").size(), 6u * store::record_length) << "no slot added";
+  EXPECT_EQ(listed("M.IDX"), std::vector<int>{1});
+  EXPECT_EQ(listed("B.IDX"), (std::vector<int>{2, 5}));
+  EXPECT_EQ(listed("C.IDX"), (std::vector<int>{3, 9, 12}));
+  EXPECT_EQ(notices(), std::vector<std::string>{});
 }
 
 TEST_F(SaveAfterAnotherCopyTest, FollowsTheSlotRepairGaveTheRecord) {

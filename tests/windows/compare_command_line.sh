@@ -15,6 +15,10 @@ mkdir -p "$work/linux" "$work/windows"
 printf 'aircraft,engines,model,power_plant\r\n"Bonanza, ""V-tail""",1,V35B,CONTINENTAL\r\ncaf\xc3\xa9 Cub,1,J3,LYCOMING\r\n' > "$work/good.csv"
 printf 'aircraft,engines\r\n"unclosed,1\r\n' > "$work/bad.csv"
 printf '[{"aircraft":"Dakota","engines":"1"}]\n' > "$work/more.json"
+# An update of those records: one renamed to another letter, one with a column changed, one as it is
+# stored, one new; and one that is refused.
+printf 'number,aircraft,engines\r\n3,Beech Bonanza,1\r\n4,CAF\xc3\x89 CUB,2\r\n5,DAKOTA,1\r\n,Zlin,1\r\n' > "$work/update.csv"
+printf 'number,aircraft,engines\r\n3,Beech,123\r\n1,one,1\r\n' > "$work/update-bad.csv"
 for side in linux windows; do cp "$work"/*.csv "$work"/*.json "$work/$side/"; done
 
 failures=0
@@ -84,6 +88,13 @@ printf 'x' >> "$work/linux/db/RECORD.IDX"; printf 'x' >> "$work/windows/db/RECOR
 input='' run check-damaged check --dir db
 input='' run repair repair --dir db
 input='' run check-repaired check --dir db
+input='' run update-dry-run import --dir db --update --dry-run --verbose update.csv
+input='' run update import --dir db --update --verbose update.csv
+input='' run update-again import --dir db --update update.csv
+input='' run update-refused import --dir db --update update-bad.csv
+input='' run update-refused-dry-run import --dir db --update --dry-run update-bad.csv
+input='' run export-updated export --dir db
+input='' run check-updated check --dir db
 input='' run usage export --no-such-option
 input='' run missing-dir check --dir no-such-folder
 
