@@ -246,9 +246,11 @@ void PrivateSpooler::add_text_queue(const std::string& name) {
   admin({"lpadmin", "-p", name, "-E", "-v", "file://" + root_ + "/out/" + name, "-P", root_ + "/pass.ppd"});
 }
 
-void PrivateSpooler::add_pdf_queue(const std::string& name) {
-  admin({"lpadmin", "-p", name, "-E", "-v", "file://" + root_ + "/out/" + name, "-m",
-         "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"});
+void PrivateSpooler::add_pdf_queue(const std::string& name, const std::string& page_size) {
+  std::vector<std::string> args{"lpadmin", "-p", name, "-E", "-v", "file://" + root_ + "/out/" + name, "-m",
+                                "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"};
+  if (!page_size.empty()) args.insert(args.end(), {"-o", "PageSize=" + page_size});
+  admin(args);
 }
 
 // lpadmin -d sets the scheduler's own default (lpoptions -d would change the machine's files).
