@@ -42,6 +42,8 @@ constexpr Part parts[] = {
     {"/usr/lib/cups/filter/gziptoany", "cups-filters"},
     {"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd", "cups-filters"},
     {"/usr/bin/pdftotext", "poppler-utils"},
+    // The PDF queues turn PostScript jobs (those of wine's printer driver) into PDF with it.
+    {"/usr/bin/gs", "ghostscript"},
 };
 
 // A driver that hands the document to the device unchanged.
