@@ -25,7 +25,7 @@ namespace console {
 // header declares.
 // clang-format off
 #define VELAIR_SPOOLER_FUNCTIONS(F)                                                              \
-  F(cupsAddOption) F(cupsCreateJob) F(cupsDoRequest) F(cupsEncryption) F(cupsFinishDocument)     \
+  F(cupsAddOption) F(cupsCancelJob2) F(cupsCreateJob) F(cupsDoRequest) F(cupsEncryption) F(cupsFinishDocument)     \
   F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest) F(cupsLastError) F(cupsServer)          \
   F(cupsSetPasswordCB2) F(cupsStartDocument) F(cupsWriteRequestData)                              \
   F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpSetTimeout)                              \
@@ -214,15 +214,23 @@ SpoolerReadiness ask_spooler(const SpoolerPlace& place, std::string& found_name)
 
 namespace {
 
-// A job of text on its own connection, whose every wait ends after spooler_job_seconds. Closing the
-// connection of an unfinished job makes the spooler throw the job away.
+// A job of text on its own connection, whose every wait ends after spooler_job_seconds.
 class CupsJob : public SpoolerJob {
  public:
-  CupsJob(const SpoolerLibrary& cups, const std::string& server, std::string destination)
-      : connection_(cups, server, spooler_job_seconds), destination_(std::move(destination)) {}
+  CupsJob(const SpoolerLibrary& cups, std::string server, std::string destination)
+      : connection_(cups, server, spooler_job_seconds),
+        server_(std::move(server)),
+        destination_(std::move(destination)) {}
+  // Closing the connection of an unfinished job stops its document; the spooler would hold the job
+  // without it for a while, so it is canceled too, on a connection of its own (unless the spooler
+  // has stopped answering: that would only wait once more).
   ~CupsJob() override {
     PipeSignalGuard guard;
+    const bool answers = !connection_.timed_out;
     connection_.close();
+    if (finished_ || id_ == 0 || !answers) return;
+    SpoolerConnection cancel(connection_.cups, server_, spooler_job_seconds);
+    if (cancel.http != nullptr) connection_.cups.cupsCancelJob2(cancel.http, destination_.c_str(), id_, 0);
   }
   CupsJob(const CupsJob&) = delete;
   CupsJob& operator=(const CupsJob&) = delete;
@@ -259,6 +267,7 @@ class CupsJob : public SpoolerJob {
   int finish() override {
     PipeSignalGuard guard;
     const ipp_status_t status = connection_.cups.cupsFinishDocument(connection_.http, destination_.c_str());
+    finished_ = true;  // handed over, or refused: nothing is left to cancel
     if (status <= IPP_STATUS_OK_CONFLICTING) return 0;
     return connection_.timed_out ? err::device_timeout : err::device_fault;
   }
@@ -267,8 +276,9 @@ class CupsJob : public SpoolerJob {
 
  private:
   SpoolerConnection connection_;
-  std::string destination_;
+  std::string server_, destination_;
   int id_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace
