@@ -33,7 +33,7 @@ struct Options {
   bool empty = false;
   std::string by = "name";
   std::optional<std::string> text;
-  std::optional<std::string> printer;  // report --printer: WHERE, or empty for the full-screen program's
+  std::optional<std::string> printer;      // report --printer: WHERE, or empty for the automatic choice
   std::vector<std::string> operands_left;  // arguments past a command's own, each a usage error
 };
 
@@ -144,7 +144,9 @@ const Command command_table[] = {
        return run_install(dir, o.force, o.empty, out, err);
      },
      true},
-    {"report", "Write the pages that a listing prints (by name, manufacturer or engines) as UTF-8 text",
+    {"report",
+     "Write the pages that a listing prints (by name, manufacturer or engines) as UTF-8 text, or print "
+     "them",
      [](CLI::App& app, Options& o) {
        add_choice(app, "--by", o.by, {"name", "manufacturer", "engines"}, "The listing (default: name)");
        app.add_option("TEXT", o.text, "The manufacturer or the number of engines to search for");
@@ -318,8 +320,13 @@ std::string full_screen_footer() {
                      " when it exists in the working directory, else to the spooler's default destination "
                      "(lp's), else to a new " +
                      file +
-                     ". WHERE: lp (the spooler's default destination), lp:NAME (a named destination), or the "
-                     "path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).",
+                     " (report --printer without WHERE prints there too). WHERE: lp (the spooler's default "
+                     "destination), lp:NAME (a named destination), or the path of a file, FIFO or device "
+                     "(which gets code page 437, CR LF, form feeds)." +
+                     (console::system_spooler_output_files
+                          ? " lp:NAME=FILE is the printer NAME with each document written into FILE (for a "
+                            "printer that asks for a file name)."
+                          : ""),
                  0) +
          "\n\nEnvironment:\n" +
          help_row(std::string(console::printer_variable), "The printer, as --printer WHERE") +

@@ -40,7 +40,7 @@ std::string page_text(std::string_view bytes);
 // the widest pitch that fits, but never wider than a line printer's 10 columns and 6 lines an inch,
 // the columns centred, line 1 at the top. The same for every page of a document.
 struct PageGrid {
-  int left = 0, top = 0;  // where column 1 of line 1 starts
+  int left = 0, top = 0;     // where column 1 of line 1 starts
   int column = 0, line = 0;  // the pitch
   bool operator==(const PageGrid&) const = default;
 };

@@ -26,7 +26,7 @@ inline constexpr std::string_view printer_file_name = system_printer_file_name;
 struct PrinterWhere {
   enum class Kind { automatic, spooler, file };
   Kind kind = Kind::automatic;
-  std::string name;    // the spooler's destination (empty: its default), or the file's path
+  std::string name;         // the spooler's destination (empty: its default), or the file's path
   std::string output = {};  // the spooler's: a file that takes each document in place of the printer's port
   bool operator==(const PrinterWhere&) const = default;
 };

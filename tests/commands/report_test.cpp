@@ -219,9 +219,14 @@ TEST_F(ReportTest, APrinterThatIsNotReadyOrNamesNothingPrintsNothing) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"--printer", "no/such/folder.prn"}, nullptr, 1,
+      {{"--printer", "no/such/folder.prn"},
+       nullptr,
+       1,
        "velair-aircraft: printer " + as_written("no/such/folder.prn") + ": not ready\n"},
-      {{"--printer"}, "lp:", 2, "velair-aircraft: VELAIR_PRINTER: \"lp:\" names no printer (lp, lp:NAME or a path)\n"},
+      {{"--printer"},
+       "lp:",
+       2,
+       "velair-aircraft: VELAIR_PRINTER: \"lp:\" names no printer (lp, lp:NAME or a path)\n"},
       {{"--printer", "lp:"}, nullptr, 2, "--printer: names no printer"},
       {{"--printer", "x.prn", "--output", "x.txt"}, nullptr, 2, "--output excludes --printer"},
   };

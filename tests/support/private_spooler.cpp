@@ -46,6 +46,8 @@ constexpr Part parts[] = {
     {"/usr/bin/gs", "ghostscript"},
 };
 
+constexpr const char* generic_pdf_ppd = "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+
 // A driver that hands the document to the device unchanged.
 constexpr const char* pass_through_ppd = R"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
@@ -249,8 +251,8 @@ void PrivateSpooler::add_text_queue(const std::string& name) {
 }
 
 void PrivateSpooler::add_pdf_queue(const std::string& name, const std::string& page_size) {
-  std::vector<std::string> args{"lpadmin", "-p", name, "-E", "-v", "file://" + root_ + "/out/" + name, "-m",
-                                "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"};
+  const std::string device = "file://" + root_ + "/out/" + name;
+  std::vector<std::string> args{"lpadmin", "-p", name, "-E", "-v", device, "-m", generic_pdf_ppd};
   if (!page_size.empty()) args.insert(args.end(), {"-o", "PageSize=" + page_size});
   admin(args);
 }

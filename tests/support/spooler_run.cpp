@@ -57,7 +57,8 @@ struct Options {
       stderr,
       "velair_spooler_run: %s\n"
       "usage: velair_spooler_run [--queue NAME] [--pdf-queue NAME[=SIZE]] [--default NAME] [--stopped NAME]\n"
-      "                          [--rejecting NAME] [--no-scheduler | --mute] --jobs DIR -- COMMAND [ARGUMENTS]\n",
+      "                          [--rejecting NAME] [--no-scheduler | --mute] --jobs DIR -- COMMAND "
+      "[ARGUMENTS]\n",
       why.c_str());
   std::exit(tool_failed);
 }

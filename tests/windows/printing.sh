@@ -209,7 +209,8 @@ run_report() {
 # Under the same scheduler: the report command on paper, and documents cut short.
 commands() {
   run_report printed --printer
-  run_report to_file --printer "lp:other=C:\\$db_folder\\twins.ps" --by engines 2
+  # A FILE relative to the working directory.
+  run_report to_file --printer "lp:other=twins.ps" --by engines 2
   run_report refused --printer lp:refusing
   run_report unknown --printer lp:nosuch
   run_report no_folder --printer "lp:other=C:\\$db_folder\\no\\such\\twins.ps"
@@ -321,9 +322,9 @@ check "report --printer" "ALL AIRCRAFT: 3 pages printed" "$(tr -d '\r' < printed
 
 # The document into the file lp:NAME=FILE names, without a job.
 check "report --printer lp:other=FILE" "0 ENGINES 2: 2 pages printed" "$(cat to_file.status) $(tr -d '\r' < to_file.out)"
-if [ -e "$WINEPREFIX/drive_c/$db_folder/twins.ps" ]; then
+if [ -e twins.ps ]; then
   # shellcheck disable=SC2086
-  drawn "lp:other=FILE" text twins.txt "$WINEPREFIX/drive_c/$db_folder/twins.ps" $a4
+  drawn "lp:other=FILE" text twins.txt twins.ps $a4
 else
   echo "FAIL: lp:other=FILE wrote no file"
   failures=$((failures + 1))

@@ -49,7 +49,8 @@ void document(console::SpoolerPrinter& printer, const char* title, const std::st
       at = next;
     }
     if (end) printer.end_document();
-    std::printf("%s: %zu bytes%s, last job %d\n", title, bytes.size(), end ? ", ended" : "", printer.last_job());
+    std::printf("%s: %zu bytes%s, last job %d\n", title, bytes.size(), end ? ", ended" : "",
+                printer.last_job());
   } catch (const console::Error& e) {
     std::printf("%s: error %d\n", title, e.number);
   }

@@ -1,7 +1,5 @@
 // The spooler's half on POSIX: CUPS through libcups, loaded at the first readiness check. A job is
 // the page text as one text document, laid out by the spooler's text filter.
-#include "console/spooler_job.h"
-
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -18,6 +16,7 @@
 #include "console/error.h"
 #include "console/library_table.h"
 #include "console/posix/pipe_signal.h"
+#include "console/spooler_job.h"
 
 namespace console {
 
@@ -251,15 +250,16 @@ class CupsJob : public SpoolerJob {
                  ? err::device_unavailable
                  : err::device_fault;
     }
-    if (cups.cupsStartDocument(connection_.http, destination_.c_str(), id_, title.c_str(), CUPS_FORMAT_TEXT, 1) !=
-        HTTP_STATUS_CONTINUE)
+    if (cups.cupsStartDocument(connection_.http, destination_.c_str(), id_, title.c_str(), CUPS_FORMAT_TEXT,
+                               1) != HTTP_STATUS_CONTINUE)
       return connection_.timed_out ? err::device_timeout : err::device_fault;
     return 0;
   }
 
   int write(const std::string& text) override {
     PipeSignalGuard guard;
-    if (connection_.cups.cupsWriteRequestData(connection_.http, text.data(), text.size()) != HTTP_STATUS_CONTINUE)
+    if (connection_.cups.cupsWriteRequestData(connection_.http, text.data(), text.size()) !=
+        HTTP_STATUS_CONTINUE)
       return connection_.timed_out ? err::device_timeout : err::device_unavailable;
     return 0;
   }

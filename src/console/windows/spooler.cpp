@@ -4,7 +4,8 @@
 // it. A sheet of the page text is one printed page: its 80 columns and 66 lines on one grid chosen
 // from the printable area (page_grid), in one fixed-pitch font that has every glyph of code page
 // 437 (Consolas, else Courier New, else the font the system's font mapper gives for fixed pitch),
-// stretched to the grid's column so that rules and box-drawing lines join as on the screen.
+// of the size whose characters are one column wide, so that rules and box-drawing lines join as on
+// the screen.
 //
 // winspool.drv and gdi32.dll are loaded at the first readiness check, on the check's own thread:
 // winspool's start-up may itself ask the print system (wine's asks CUPS for its printers), and runs
@@ -257,7 +258,8 @@ struct PrintDocument {
     gdi.SelectObject(dc, before);
     gdi.DeleteObject(sample);
     if (!fits) return false;
-    const int em = std::min(grid.column * sample_em / static_cast<int>(metrics.tmAveCharWidth), grid.line * 5 / 4);
+    const int em =
+        std::min(grid.column * sample_em / static_cast<int>(metrics.tmAveCharWidth), grid.line * 5 / 4);
     font = make_font(face, std::max(em, 1), grid.column);
     if (font == nullptr) return false;
     font_before = gdi.SelectObject(dc, font);
@@ -275,8 +277,8 @@ struct PrintDocument {
     dc = gdi.CreateDCW(L"WINSPOOL", name.c_str(), nullptr, nullptr);
     if (dc == nullptr) return err::device_unavailable;
     const std::optional<PageGrid> found =
-        page_grid(gdi.GetDeviceCaps(dc, HORZRES), gdi.GetDeviceCaps(dc, VERTRES), gdi.GetDeviceCaps(dc, LOGPIXELSX),
-                  gdi.GetDeviceCaps(dc, LOGPIXELSY));
+        page_grid(gdi.GetDeviceCaps(dc, HORZRES), gdi.GetDeviceCaps(dc, VERTRES),
+                  gdi.GetDeviceCaps(dc, LOGPIXELSX), gdi.GetDeviceCaps(dc, LOGPIXELSY));
     if (!found) return err::device_fault;
     grid = *found;
     if (!take_font(L"Consolas") && !take_font(L"Courier New") && !take_font(L"")) return err::device_fault;
@@ -391,7 +393,8 @@ class DrawnJob : public SpoolerJob {
 
  private:
   int draw(std::string sheet) {
-    return run_step(document_, stuck_, [sheet = std::move(sheet)](PrintDocument& d) { return d.draw_page(sheet); });
+    return run_step(document_, stuck_,
+                    [sheet = std::move(sheet)](PrintDocument& d) { return d.draw_page(sheet); });
   }
 
   std::shared_ptr<PrintDocument> document_;
@@ -400,12 +403,26 @@ class DrawnJob : public SpoolerJob {
   int id_ = 0;
 };
 
+// The path made absolute against the working directory, or nothing.
+std::optional<std::wstring> full_path(const std::string& path) {
+  const std::optional<std::wstring> given = windows::wide_path(path);
+  if (!given) return std::nullopt;
+  const DWORD size = GetFullPathNameW(given->c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::nullopt;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(given->c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return std::nullopt;
+  full.resize(length);
+  return full;
+}
+
 }  // namespace
 
 SpoolerReadiness ask_spooler(const SpoolerPlace& place, std::string& found_name) {
   try {
-    BoundedQuestion<Found> question(
-        [library = place.library, destination = place.destination] { return ask_printer(library, destination); });
+    BoundedQuestion<Found> question([library = place.library, destination = place.destination] {
+      return ask_printer(library, destination);
+    });
     const double load = first_check_done.exchange(true) ? 0.0 : library_load_seconds;
     const std::optional<Found> found = question.wait(spooler_ready_seconds + 0.05 + load);
     if (!found) return SpoolerReadiness::not_ready;
@@ -421,8 +438,9 @@ std::unique_ptr<SpoolerJob> open_spooler_job(const SpoolerPlace& place, const st
   // A ready printer means the libraries are loaded: this only looks them up.
   const SpoolerLibrary* library = spooler_functions(place.library);
   const std::optional<std::wstring> name = windows::wide(destination);
+  // The spooler writes the file in a process of its own: the path is made whole here.
   std::optional<std::wstring> output;
-  if (!place.output.empty()) output = windows::wide_path(place.output);
+  if (!place.output.empty()) output = full_path(place.output);
   if (library == nullptr || !name || (!place.output.empty() && !output)) {
     error = err::device_unavailable;
     return nullptr;
