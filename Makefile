@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= 2
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev faketime \
             libcli11-dev nlohmann-json3-dev groff-base man-db tmux strace sqlite3 \
-            libcups2-dev cups cups-daemon cups-client cups-filters poppler-utils \
+            libcups2-dev cups cups-daemon cups-client cups-filters poppler-utils ghostscript \
             g++-mingw-w64-x86-64-posix wine wine64
 BUILD := build
 WINDOWS := build-windows

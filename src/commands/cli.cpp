@@ -34,6 +34,7 @@ struct Options {
   ImportOptions import;
   std::string by = "name";
   std::optional<std::string> text;
+  std::optional<std::string> printer;      // report --printer: WHERE, or empty for the automatic choice
   std::vector<std::string> operands_left;  // arguments past a command's own, each a usage error
 };
 
@@ -73,8 +74,17 @@ void add_choice(CLI::App& app, const std::string& name, std::string& value,
   app.add_option(name, value, description)->check(CLI::IsMember(values).description(""))->type_name(shown);
 }
 
-void add_output(CLI::App& app, Options& o, const std::string& description) {
-  add_name_option(app, "--output", o.output, "FILE", "file", description);
+CLI::Option* add_output(CLI::App& app, Options& o, const std::string& description) {
+  return add_name_option(app, "--output", o.output, "FILE", "file", description);
+}
+
+// A WHERE of the printer: lp, lp:NAME or a path.
+CLI::Validator printer_check() {
+  return CLI::Validator(
+      [](std::string& where) {
+        return console::printer_where(where) ? std::string() : "names no printer (lp, lp:NAME or a path)";
+      },
+      "");
 }
 
 void add_format(CLI::App& app, Options& o) {
@@ -143,14 +153,23 @@ const Command command_table[] = {
        return run_install(dir, o.force, o.empty, out, err);
      },
      true},
-    {"report", "Write the pages that a listing prints (by name, manufacturer or engines) as UTF-8 text",
+    {"report",
+     "Write the pages that a listing prints (by name, manufacturer or engines) as UTF-8 text, or print "
+     "them",
      [](CLI::App& app, Options& o) {
        add_choice(app, "--by", o.by, {"name", "manufacturer", "engines"}, "The listing (default: name)");
        app.add_option("TEXT", o.text, "The manufacturer or the number of engines to search for");
-       add_output(app, o, "Write to FILE (replaced whole) instead of standard output");
+       CLI::Option* output = add_output(app, o, "Write to FILE (replaced whole) instead of standard output");
+       app.add_option("--printer", o.printer,
+                      "Print the pages as one document on WHERE (lp, lp:NAME or a path); without WHERE on "
+                      "the full-screen program's printer (--printer=WHERE for one that starts with -)")
+           ->expected(0, 1)
+           ->type_name("[WHERE]")
+           ->check(printer_check())
+           ->excludes(output);
      },
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
-       return run_report(dir, o.by, o.text, o.output, out, err);
+       return run_report(dir, o.by, o.text, o.output, o.printer, out, err);
      }},
 };
 
@@ -310,8 +329,13 @@ std::string full_screen_footer() {
                      " when it exists in the working directory, else to the spooler's default destination "
                      "(lp's), else to a new " +
                      file +
-                     ". WHERE: lp (the spooler's default destination), lp:NAME (a named destination), or the "
-                     "path of a file, FIFO or device (which gets code page 437, CR LF, form feeds).",
+                     " (report --printer without WHERE prints there too). WHERE: lp (the spooler's default "
+                     "destination), lp:NAME (a named destination), or the path of a file, FIFO or device "
+                     "(which gets code page 437, CR LF, form feeds)." +
+                     (console::system_spooler_output_files
+                          ? " lp:NAME=FILE is the printer NAME with each document written into FILE (for a "
+                            "printer that asks for a file name)."
+                          : ""),
                  0) +
          "\n\nEnvironment:\n" +
          help_row(std::string(console::printer_variable), "The printer, as --printer WHERE") +
@@ -372,11 +396,7 @@ int run_command_line(int argc, char** argv, FullScreen full_screen) {
   std::optional<std::string> printer;
   app.add_option("--printer", printer, "Run the full-screen program printing to WHERE: lp, lp:NAME or a path")
       ->type_name("WHERE")
-      ->check(CLI::Validator(
-          [](std::string& where) {
-            return console::printer_where(where) ? std::string() : "names no printer (lp, lp:NAME or a path)";
-          },
-          ""));
+      ->check(printer_check());
   Options options;
   std::vector<std::pair<CLI::App*, const Command*>> subs;
   for (const Command& c : command_table) {

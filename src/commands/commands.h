@@ -36,8 +36,10 @@ int run_check(const std::string& dir, std::ostream& out, std::ostream& err);
 int run_repair(const std::string& dir, std::ostream& out, std::ostream& err);
 int run_install(const std::string& dir, bool force, bool empty, std::ostream& out, std::ostream& err);
 // The pages of a listing (by "name", "manufacturer" or "engines") as the printer gets them, in UTF-8,
-// to out or into the file output.
+// to out or into the file output; or, with printer (a WHERE, or empty for the full-screen program's
+// own choice), on that printer as one document.
 int run_report(const std::string& dir, const std::string& by, const std::optional<std::string>& text,
-               const std::string& output, std::ostream& out, std::ostream& err);
+               const std::string& output, const std::optional<std::string>& printer, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace commands

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "console/printer/page_text.h"
+#include "console/printer/printer_choice.h"
 #include "console/screen/headless.h"
 #include "console/system.h"
 #include "program.h"
@@ -172,6 +173,81 @@ TEST_F(ReportTest, WritesIntoAFileWhole) {
   const ProgramRun dash = run({"report", "--dir", db.string(), "--by", "engines", "2", "--output", "-"});
   EXPECT_EQ(dash.status, 0) << dash.err;
   EXPECT_EQ(dash.out, to_stdout.out);
+}
+
+// report --printer: the pages on the full-screen program's printer, one document; a file gets the
+// printer's own bytes (code page 437, CR LF), which are the page text the report command writes.
+TEST_F(ReportTest, PrintsOnThePrinterTheFullScreenProgramWouldTake) {
+  const std::string pages = run({"report"}).out;
+  const std::string lpt(console::printer_file_name);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* variable;
+    bool lpt_present;
+    const char* file;  // where the paper goes
+  };
+  const std::vector<Case> cases = {
+      {"a path", {"--printer", "paper.prn"}, "lp:Office", false, "paper.prn"},
+      {"the form with =", {"--printer=paper.prn"}, nullptr, false, "paper.prn"},
+      {"without WHERE: the variable", {"--printer"}, "var.prn", true, "var.prn"},
+      {"without WHERE or variable: the printer file", {"--printer"}, nullptr, true, lpt.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"paper.prn", "var.prn", lpt.c_str()}) fs::remove(scratch.path / name);
+    if (c.lpt_present) write_file(scratch.path / lpt, "");
+    std::vector<std::string> args{"report"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.variable) test_support::set_environment("VELAIR_PRINTER", c.variable);
+    const ProgramRun r = run(args);
+    test_support::set_environment("VELAIR_PRINTER", std::nullopt);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ALL AIRCRAFT: 2 pages printed\n");
+    const std::string paper = read_file(scratch.path / c.file);
+    EXPECT_NE(paper.find("M\x81NCHEN \xC9\xCD\xBB"), std::string::npos);
+    EXPECT_NE(paper.find("Page 1 \r\n\r\n"), std::string::npos);
+    EXPECT_EQ(console::page_text(paper), pages);
+  }
+}
+
+TEST_F(ReportTest, APrinterThatIsNotReadyOrNamesNothingPrintsNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* variable;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"--printer", "no/such/folder.prn"},
+       nullptr,
+       1,
+       "velair-aircraft: printer " + as_written("no/such/folder.prn") + ": not ready\n"},
+      {{"--printer"},
+       "lp:",
+       2,
+       "velair-aircraft: VELAIR_PRINTER: \"lp:\" names no printer (lp, lp:NAME or a path)\n"},
+      {{"--printer", "lp:"}, nullptr, 2, "--printer: names no printer"},
+      {{"--printer", "x.prn", "--output", "x.txt"}, nullptr, 2, "--output excludes --printer"},
+  };
+  const auto before = files_of(db);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args{"report"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.variable) test_support::set_environment("VELAIR_PRINTER", c.variable);
+    const ProgramRun r = run(args);
+    test_support::set_environment("VELAIR_PRINTER", std::nullopt);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    if (c.status == 1)
+      EXPECT_EQ(r.err, c.err);
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(files_of(db) == before);
+  EXPECT_FALSE(fs::exists(scratch.path / "x.prn"));
+  EXPECT_FALSE(fs::exists(scratch.path / "x.txt"));
 }
 
 // --printer WHERE alone starts the full-screen program, which here finds no terminal.

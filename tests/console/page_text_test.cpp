@@ -65,6 +65,32 @@ TEST(PageText, FinishDropsWhatIsHeldAndStartsAfresh) {
   EXPECT_EQ(pages.add("B\r\n"), "B");
 }
 
+TEST(PageGrid, EightyColumnsAndSixtySixLinesFitThePrintableAreaAtOnePitch) {
+  using console::PageGrid;
+  struct Case {
+    const char* what;
+    int width, height, dpi;
+    std::optional<PageGrid> grid;
+  };
+  const std::vector<Case> cases = {
+      // Wider and taller than needed: a line printer's 10 columns and 6 lines an inch, centred.
+      {"Letter without margins, 300 dpi", 2550, 3300, 300, PageGrid{75, 0, 30, 50}},
+      {"Letter inside a quarter inch and half an inch", 2400, 3000, 300, PageGrid{0, 0, 30, 45}},
+      {"A4 inside the same margins", 2329, 3208, 300, PageGrid{4, 0, 29, 48}},
+      {"A4 inside 4.2 mm, 600 dpi", 4761, 6816, 600, PageGrid{20, 0, 59, 100}},
+      {"too narrow for 80 columns", 79, 3300, 300, std::nullopt},
+      {"too short for 66 lines", 2550, 65, 300, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<PageGrid> grid = console::page_grid(c.width, c.height, c.dpi, c.dpi);
+    EXPECT_EQ(grid, c.grid);
+    if (!grid) continue;
+    EXPECT_LE(grid->left + console::page_columns * grid->column, c.width);
+    EXPECT_LE(grid->top + console::page_lines * grid->line, c.height);
+  }
+}
+
 TEST(PrinterWhere, OptionThenVariableThenTheAutomaticChoice) {
   using console::PrinterWhere;
   using Kind = PrinterWhere::Kind;
@@ -87,6 +113,30 @@ TEST(PrinterWhere, OptionThenVariableThenTheAutomaticChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option.value_or("-")) + " / " + std::string(c.variable.value_or("-")));
     EXPECT_EQ(console::chosen_printer(c.option, c.variable), c.where);
+  }
+}
+
+// On Windows the first "=" after lp:NAME names the file that takes each document; elsewhere it is a
+// character of the destination's name.
+TEST(PrinterWhere, APrinterWithTheFileOfItsDocuments) {
+  using console::PrinterWhere;
+  using Kind = PrinterWhere::Kind;
+  const bool files = console::system_spooler_output_files;
+  struct Case {
+    std::string_view where;
+    std::optional<PrinterWhere> on_windows, elsewhere;
+  };
+  const std::vector<Case> cases = {
+      {"lp:PDF=C:\\fleet.pdf", PrinterWhere{Kind::spooler, "PDF", "C:\\fleet.pdf"},
+       PrinterWhere{Kind::spooler, "PDF=C:\\fleet.pdf"}},
+      {"lp:Print to PDF=a=b.pdf", PrinterWhere{Kind::spooler, "Print to PDF", "a=b.pdf"},
+       PrinterWhere{Kind::spooler, "Print to PDF=a=b.pdf"}},
+      {"lp:PDF=", std::nullopt, PrinterWhere{Kind::spooler, "PDF="}},
+      {"lp:=fleet.pdf", std::nullopt, PrinterWhere{Kind::spooler, "=fleet.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.where));
+    EXPECT_EQ(console::printer_where(c.where), files ? c.on_windows : c.elsewhere);
   }
 }
 

@@ -1,6 +1,6 @@
 // The printer on the print spooler, against a private scheduler: readiness, one job per document
-// with its title and the UTF-8 text of its pages, failures as printer errors, and the automatic
-// choice between LPT1.PRN and the spooler's default destination.
+// with its title and the UTF-8 text of its pages, a document cut short thrown away, failures as
+// printer errors, and the automatic choice between LPT1.PRN and the spooler's default destination.
 #include "console/printer/spooler.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +131,31 @@ TEST_F(SpoolerTest, OneDocumentIsOneJobWithItsTitleAndTheTextOfItsPages) {
   EXPECT_EQ(spooler.job_document(jobs[0].id), console::page_text(printed));
   EXPECT_EQ(spooler.job_document(jobs[0].id), "   MANUFACTURER D\u00d6RNIER\n\n\u2554\u2550\u2557");
   EXPECT_EQ(spooler.output("paper"), spooler.job_document(jobs[0].id));
+}
+
+// A report that an error cuts short leaves its document open: the next one, or the printer's end,
+// throws it away, and nothing of it is printed.
+TEST_F(SpoolerTest, ADocumentCutShortIsThrownAwayNotPrinted) {
+  {
+    SpoolerPrinter p("paper", spooler.server());
+    ASSERT_TRUE(p.ready());
+    p.begin_document("CUT SHORT");
+    p.send("first line\r\n");
+    p.begin_document("WHOLE");
+    p.send("the whole document\r\n");
+    p.end_document();
+    p.begin_document("CUT SHORT");
+    p.send("first line\r\n");
+  }
+  ASSERT_TRUE(spooler.wait_until_done(20));
+  int completed = 0;
+  for (const auto& job : spooler.jobs()) {
+    SCOPED_TRACE(job.title);
+    EXPECT_EQ(job.state, job.title == "WHOLE" ? 9 : 7);  // completed, or canceled
+    completed += job.state == 9;
+  }
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(spooler.output("paper"), "the whole document");
 }
 
 TEST_F(SpoolerTest, ASpoolerThatGoesAwayFailsTheRestOfTheDocumentAtOnce) {

@@ -1,10 +1,13 @@
 // Paper through the print spooler, in a real terminal against a private scheduler: each listing on
 // SHEET PAPER is one job whose text is what the report command writes and whose PDF has the same
 // pages; a stopped destination is not ready; a scheduler killed during a report leaves the listing
-// running; and which printer --printer, VELAIR_PRINTER and LPT1.PRN choose.
+// running; and which printer --printer, VELAIR_PRINTER and LPT1.PRN choose. The report command
+// with --printer makes one job of its pages, as the full-screen program does; and its text through
+// lp as the README shows it keeps its pages whole.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -185,6 +188,51 @@ TEST(PaperThroughTheSpooler, ASchedulerKilledDuringAReportLeavesTheListingRunnin
   run.t->send(" ");
   ASSERT_TRUE(run.search_screen("OFF")) << run.t->dump();
   EXPECT_TRUE(run.leaves()) << run.t->dump();
+}
+
+TEST(PaperThroughTheSpooler, TheReportCommandPrintsOneJobOfItsPages) {
+  SpoolerRun run(100);
+  run.spooler.add_pdf_queue("pdf");
+  run.spooler.set_default("pdf");
+  run.spooler.add_text_queue("refusing");
+  run.spooler.reject_jobs("refusing");
+  const std::string pages = run.report({"report"});
+  ASSERT_EQ(inked_lines(pages).size(), 3u);
+  test_support::set_environment("CUPS_SERVER", run.spooler.server());
+  const auto printed = commands_test::run_program(run.dir.path(), {"report", "--printer"});
+  const auto named = commands_test::run_program(run.dir.path(), {"report", "--printer", "lp:refusing"});
+  test_support::set_environment("CUPS_SERVER", std::nullopt);
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out, "ALL AIRCRAFT: 3 pages printed\n");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "velair-aircraft: printer lp:refusing: not ready\n");
+  ASSERT_TRUE(run.spooler.wait_until_done(60));
+  const auto jobs = run.spooler.jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].title, "ALL AIRCRAFT");
+  EXPECT_EQ(jobs[0].state, 9);
+  EXPECT_EQ(run.spooler.job_document(jobs[0].id), pages);
+  const std::string pdf = run.dir.file("job.pdf");
+  e2e::write_file(pdf, run.spooler.output("pdf"));
+  EXPECT_EQ(test_spooler::pdf_page_lines(pdf).size(), 3u);
+
+  // The text piped to lp: the text filter's default margins push every page of 66 lines over onto
+  // a second sheet; the README's options keep them whole.
+  const std::string text = run.dir.file("all.txt");
+  e2e::write_file(text, pages);
+  for (const auto& [options, sheets] : std::vector<std::pair<std::vector<std::string>, std::size_t>>{
+           {{}, 5u}, {{"-o", "page-top=0", "-o", "page-bottom=0"}, 3u}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    std::vector<std::string> lp{"lp", "-h", run.spooler.server(), "-d", "pdf"};
+    lp.insert(lp.end(), options.begin(), options.end());
+    lp.push_back(text);
+    std::string command;
+    for (const std::string& word : lp) command += "'" + word + "' ";
+    ASSERT_EQ(std::system((command + "> /dev/null").c_str()), 0);
+    ASSERT_TRUE(run.spooler.wait_until_done(60));
+    e2e::write_file(pdf, run.spooler.output("pdf"));
+    EXPECT_EQ(test_spooler::pdf_page_lines(pdf).size(), sheets);
+  }
 }
 
 TEST(PaperThroughTheSpooler, TheOptionThenTheVariableThenLptFileThenTheSpooler) {

@@ -42,7 +42,11 @@ constexpr Part parts[] = {
     {"/usr/lib/cups/filter/gziptoany", "cups-filters"},
     {"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd", "cups-filters"},
     {"/usr/bin/pdftotext", "poppler-utils"},
+    // The PDF queues turn PostScript jobs (those of wine's printer driver) into PDF with it.
+    {"/usr/bin/gs", "ghostscript"},
 };
+
+constexpr const char* generic_pdf_ppd = "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
 // A driver that hands the document to the device unchanged.
 constexpr const char* pass_through_ppd = R"ppd(*PPD-Adobe: "4.3"
@@ -246,9 +250,11 @@ void PrivateSpooler::add_text_queue(const std::string& name) {
   admin({"lpadmin", "-p", name, "-E", "-v", "file://" + root_ + "/out/" + name, "-P", root_ + "/pass.ppd"});
 }
 
-void PrivateSpooler::add_pdf_queue(const std::string& name) {
-  admin({"lpadmin", "-p", name, "-E", "-v", "file://" + root_ + "/out/" + name, "-m",
-         "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"});
+void PrivateSpooler::add_pdf_queue(const std::string& name, const std::string& page_size) {
+  const std::string device = "file://" + root_ + "/out/" + name;
+  std::vector<std::string> args{"lpadmin", "-p", name, "-E", "-v", device, "-m", generic_pdf_ppd};
+  if (!page_size.empty()) args.insert(args.end(), {"-o", "PageSize=" + page_size});
+  admin(args);
 }
 
 // lpadmin -d sets the scheduler's own default (lpoptions -d would change the machine's files).

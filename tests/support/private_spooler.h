@@ -31,7 +31,9 @@ class PrivateSpooler {
   std::string environment() const { return "CUPS_SERVER=" + socket_; }
 
   void add_text_queue(const std::string& name);
-  void add_pdf_queue(const std::string& name);
+  // A queue that makes a PDF of text and PostScript jobs, on sheets of page_size (the driver's
+  // default, Letter, when empty), with the driver's margins.
+  void add_pdf_queue(const std::string& name, const std::string& page_size = {});
   void set_default(const std::string& name);
   void stop_queue(const std::string& name);
   void reject_jobs(const std::string& name);

@@ -3,16 +3,18 @@
 // folder, for test scripts that drive a program which cannot link the private scheduler (the Windows
 // build under wine).
 //
-//   velair_spooler_run [--queue NAME] [--default NAME] [--stopped NAME] [--rejecting NAME]
-//                      [--no-scheduler | --mute] --jobs DIR -- COMMAND [ARGUMENTS]
+//   velair_spooler_run [--queue NAME] [--pdf-queue NAME[=SIZE]] [--default NAME] [--stopped NAME]
+//                      [--rejecting NAME] [--no-scheduler | --mute] --jobs DIR -- COMMAND [ARGUMENTS]
 //
-// --queue adds a text queue (which keeps each job's document as it came), --default makes it the
-// scheduler's default, --stopped and --rejecting add one stopped or refusing jobs. --no-scheduler
+// --queue adds a text queue (which keeps each job's document as it came), --pdf-queue one that makes
+// a PDF of text or PostScript on sheets of SIZE (Letter when not given, A4, ...) with its driver's
+// margins, --default makes one the scheduler's default, --stopped and --rejecting add one stopped or
+// refusing jobs. --no-scheduler
 // points CUPS_SERVER at a socket that does not exist, --mute at one that takes connections and never
 // answers. The command finds the scheduler's process number in VELAIR_SCHEDULER_PID (to stop it for
 // a while, as a scheduler that hangs). DIR/jobs gets a line "ID STATE DESTINATION" per job (STATE as
 // IPP numbers it: 9 completed), DIR/ID.title its title and DIR/ID.document its document, byte for
-// byte.
+// byte, DIR/NAME.pdf what the device of the PDF queue NAME got from its last job.
 //
 // Exit status: the command's (128 + the signal's number when a signal ended it); 125 when the tool
 // itself failed (its message on standard error).
@@ -44,7 +46,7 @@ namespace fs = std::filesystem;
 constexpr int tool_failed = 125;
 
 struct Options {
-  std::vector<std::string> queues, stopped, rejecting;
+  std::vector<std::string> queues, pdf_queues, stopped, rejecting;
   std::string default_queue, jobs_dir;
   enum class Server { private_scheduler, none, mute } server = Server::private_scheduler;
   std::vector<std::string> command;
@@ -54,8 +56,9 @@ struct Options {
   std::fprintf(
       stderr,
       "velair_spooler_run: %s\n"
-      "usage: velair_spooler_run [--queue NAME] [--default NAME] [--stopped NAME] [--rejecting NAME]\n"
-      "                          [--no-scheduler | --mute] --jobs DIR -- COMMAND [ARGUMENTS]\n",
+      "usage: velair_spooler_run [--queue NAME] [--pdf-queue NAME[=SIZE]] [--default NAME] [--stopped NAME]\n"
+      "                          [--rejecting NAME] [--no-scheduler | --mute] --jobs DIR -- COMMAND "
+      "[ARGUMENTS]\n",
       why.c_str());
   std::exit(tool_failed);
 }
@@ -66,11 +69,13 @@ Options parse(int argc, char** argv) {
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
-    const bool takes_value = arg == "--queue" || arg == "--default" || arg == "--stopped" ||
-                             arg == "--rejecting" || arg == "--jobs";
+    const bool takes_value = arg == "--queue" || arg == "--pdf-queue" || arg == "--default" ||
+                             arg == "--stopped" || arg == "--rejecting" || arg == "--jobs";
     if (takes_value && i + 1 == argc) usage(arg + " needs a value");
     if (arg == "--queue")
       o.queues.push_back(argv[++i]);
+    else if (arg == "--pdf-queue")
+      o.pdf_queues.push_back(argv[++i]);
     else if (arg == "--default")
       o.default_queue = argv[++i];
     else if (arg == "--stopped")
@@ -140,6 +145,12 @@ void write_file(const fs::path& path, const std::string& bytes) {
 int run_with_private_scheduler(const Options& o) {
   test_spooler::PrivateSpooler spooler;
   for (const std::string& q : o.queues) spooler.add_text_queue(q);
+  std::vector<std::string> pdf_names;
+  for (const std::string& q : o.pdf_queues) {
+    const std::size_t size_at = q.find('=');
+    pdf_names.push_back(q.substr(0, size_at));
+    spooler.add_pdf_queue(pdf_names.back(), size_at == std::string::npos ? "" : q.substr(size_at + 1));
+  }
   for (const std::string& q : o.stopped) {
     spooler.add_text_queue(q);
     spooler.stop_queue(q);
@@ -161,6 +172,7 @@ int run_with_private_scheduler(const Options& o) {
     write_file(fs::path(o.jobs_dir) / (std::to_string(job.id) + ".document"), spooler.job_document(job.id));
   }
   write_file(fs::path(o.jobs_dir) / "jobs", list);
+  for (const std::string& q : pdf_names) write_file(fs::path(o.jobs_dir) / (q + ".pdf"), spooler.output(q));
   return status;
 }
 

@@ -1,5 +1,5 @@
-#include "console/printer/spooler.h"
-
+// The spooler's half on POSIX: CUPS through libcups, loaded at the first readiness check. A job is
+// the page text as one text document, laid out by the spooler's text filter.
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -16,6 +16,7 @@
 #include "console/posix/pipe_signal.h"
 #include "console/printer/bounded_question.h"
 #include "console/printer/library_table.h"
+#include "console/printer/spooler_job.h"
 
 namespace console {
 
@@ -23,7 +24,7 @@ namespace console {
 // header declares.
 // clang-format off
 #define VELAIR_SPOOLER_FUNCTIONS(F)                                                              \
-  F(cupsAddOption) F(cupsCreateJob) F(cupsDoRequest) F(cupsEncryption) F(cupsFinishDocument)     \
+  F(cupsAddOption) F(cupsCancelJob2) F(cupsCreateJob) F(cupsDoRequest) F(cupsEncryption) F(cupsFinishDocument)     \
   F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest) F(cupsLastError) F(cupsServer)          \
   F(cupsSetPasswordCB2) F(cupsStartDocument) F(cupsWriteRequestData)                              \
   F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpSetTimeout)                              \
@@ -76,8 +77,6 @@ int give_up(http_t*, void* timed_out) {
   return 0;
 }
 
-}  // namespace
-
 // A connection whose every wait ends after the given seconds.
 struct SpoolerConnection {
   const SpoolerLibrary& cups;
@@ -103,8 +102,6 @@ struct SpoolerConnection {
     http = nullptr;
   }
 };
-
-namespace {
 
 std::string printer_uri(const SpoolerLibrary& cups, const std::string& name) {
   char uri[HTTP_MAX_URI];
@@ -140,24 +137,12 @@ constexpr std::pair<const char*, const char*> page_layout[] = {
     {"page-right", "18"}, {"cpi", "10"},     {"lpi", "6"},
 };
 
-}  // namespace
-
-SpoolerPrinter::SpoolerPrinter(std::string destination, std::string server, std::string library)
-    : destination_(std::move(destination)), server_(std::move(server)), library_(std::move(library)) {}
-
-SpoolerPrinter::~SpoolerPrinter() {
-  PipeSignalGuard guard;
-  drop_job();
-}
-
-namespace {
-
 // The readiness question itself; name receives the destination found. Its own waits are bounded by
 // libcups' time-outs, which some answers (a request that waits for "100 Continue") exceed. The
 // bound also covers loading the library at the first question.
-SpoolerPrinter::Readiness ask_spooler(const std::string& library, const std::string& destination,
-                                      const std::string& server, std::string& name) {
-  using Readiness = SpoolerPrinter::Readiness;
+SpoolerReadiness ask_scheduler(const std::string& library, const std::string& destination,
+                               const std::string& server, std::string& name) {
+  using Readiness = SpoolerReadiness;
   const double deadline = monotonic_seconds() + spooler_ready_seconds;
   const SpoolerLibrary* cups = spooler_functions(library);
   if (cups == nullptr) return Readiness::no_spooler;
@@ -183,7 +168,7 @@ SpoolerPrinter::Readiness ask_spooler(const std::string& library, const std::str
 }
 
 struct Found {
-  SpoolerPrinter::Readiness readiness;
+  SpoolerReadiness readiness;
   std::string name;
 };
 
@@ -208,94 +193,112 @@ class SignalsBlocked {
 
 // The question runs on a thread of its own, so that the bound holds whatever libcups waits for: a
 // spooler that answers late is not ready, and its late answer is thrown away.
-SpoolerPrinter::Readiness SpoolerPrinter::check() {
+SpoolerReadiness ask_spooler(const SpoolerPlace& place, std::string& found_name) {
   std::optional<BoundedQuestion<Found>> question;
   try {
     const SignalsBlocked blocked;
-    question.emplace([library = library_, destination = destination_, server = server_] {
-      Found found{Readiness::not_ready, {}};
-      found.readiness = ask_spooler(library, destination, server, found.name);
+    question.emplace([place] {
+      Found found{SpoolerReadiness::not_ready, {}};
+      found.readiness = ask_scheduler(place.library, place.destination, place.server, found.name);
       return found;
     });
   } catch (const std::system_error&) {
-    return Readiness::not_ready;
+    return SpoolerReadiness::not_ready;
   }
   const std::optional<Found> found = question->wait(spooler_ready_seconds + 0.05);
-  if (!found) return Readiness::not_ready;
-  if (found->readiness == Readiness::ready) job_destination_ = found->name;
+  if (!found) return SpoolerReadiness::not_ready;
+  found_name = found->name;
   return found->readiness;
 }
 
-void SpoolerPrinter::send(std::string_view bytes) {
-  if (failed_) report_error(err::device_unavailable);
-  const std::string text = pages_.add(bytes);
-  if (text.empty()) return;
-  PipeSignalGuard guard;
-  if (!connection_) open_job();
-  write(text);
-}
+namespace {
 
-void SpoolerPrinter::end_document() {
-  pages_.finish();
-  const bool had_failed = failed_;
-  failed_ = false;
-  if (had_failed || !connection_) return;
-  PipeSignalGuard guard;
-  const ipp_status_t status =
-      connection_->cups.cupsFinishDocument(connection_->http, job_destination_.c_str());
-  const bool timed_out = connection_->timed_out;
-  const int job = job_;
-  drop_job();
-  if (status > IPP_STATUS_OK_CONFLICTING) report_error(timed_out ? err::device_timeout : err::device_fault);
-  last_job_ = job;
-}
-
-void SpoolerPrinter::open_job() {
-  if (job_destination_.empty()) {
-    // No readiness check came first: find the destination now.
-    if (check() != Readiness::ready) fail(err::device_unavailable);
+// A job of text on its own connection, whose every wait ends after spooler_job_seconds.
+class CupsJob : public SpoolerJob {
+ public:
+  CupsJob(const SpoolerLibrary& cups, std::string server, std::string destination)
+      : connection_(cups, server, spooler_job_seconds),
+        server_(std::move(server)),
+        destination_(std::move(destination)) {}
+  // Closing the connection of an unfinished job stops its document; the spooler would hold the job
+  // without it for a while, so it is canceled too, on a connection of its own (unless the spooler
+  // has stopped answering: that would only wait once more).
+  ~CupsJob() override {
+    PipeSignalGuard guard;
+    const bool answers = !connection_.timed_out;
+    connection_.close();
+    if (finished_ || id_ == 0 || !answers) return;
+    SpoolerConnection cancel(connection_.cups, server_, spooler_job_seconds);
+    if (cancel.http != nullptr) connection_.cups.cupsCancelJob2(cancel.http, destination_.c_str(), id_, 0);
   }
+  CupsJob(const CupsJob&) = delete;
+  CupsJob& operator=(const CupsJob&) = delete;
+
+  int open(const std::string& title) {
+    PipeSignalGuard guard;
+    const SpoolerLibrary& cups = connection_.cups;
+    if (connection_.http == nullptr) return err::device_unavailable;
+    cups_option_t* options = nullptr;
+    int count = 0;
+    for (const auto& [name, value] : page_layout) count = cups.cupsAddOption(name, value, count, &options);
+    id_ = cups.cupsCreateJob(connection_.http, destination_.c_str(), title.c_str(), count, options);
+    cups.cupsFreeOptions(count, options);
+    if (id_ == 0) {
+      const ipp_status_t status = cups.cupsLastError();
+      return connection_.timed_out ? err::device_timeout
+             : status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_NOT_FOUND
+                 ? err::device_unavailable
+                 : err::device_fault;
+    }
+    if (cups.cupsStartDocument(connection_.http, destination_.c_str(), id_, title.c_str(), CUPS_FORMAT_TEXT,
+                               1) != HTTP_STATUS_CONTINUE)
+      return connection_.timed_out ? err::device_timeout : err::device_fault;
+    return 0;
+  }
+
+  int write(const std::string& text) override {
+    PipeSignalGuard guard;
+    if (connection_.cups.cupsWriteRequestData(connection_.http, text.data(), text.size()) !=
+        HTTP_STATUS_CONTINUE)
+      return connection_.timed_out ? err::device_timeout : err::device_unavailable;
+    return 0;
+  }
+
+  int finish() override {
+    PipeSignalGuard guard;
+    const ipp_status_t status = connection_.cups.cupsFinishDocument(connection_.http, destination_.c_str());
+    finished_ = true;  // handed over, or refused: nothing is left to cancel
+    if (status <= IPP_STATUS_OK_CONFLICTING) return 0;
+    return connection_.timed_out ? err::device_timeout : err::device_fault;
+  }
+
+  int number() const override { return id_; }
+
+ private:
+  SpoolerConnection connection_;
+  std::string server_, destination_;
+  int id_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SpoolerJob> open_spooler_job(const SpoolerPlace& place, const std::string& destination,
+                                             const std::string& title, int& error) {
   // A ready destination means the library is loaded: this only looks it up.
-  const SpoolerLibrary* cups = spooler_functions(library_);
-  if (cups == nullptr) fail(err::device_unavailable);
-  connection_ = std::make_unique<SpoolerConnection>(*cups, server_, spooler_job_seconds);
-  SpoolerConnection* connection = connection_.get();
-  if (connection->http == nullptr) fail(err::device_unavailable);
-  cups_option_t* options = nullptr;
-  int count = 0;
-  for (const auto& [name, value] : page_layout) count = cups->cupsAddOption(name, value, count, &options);
-  const std::string title = title_.empty() ? std::string("velair-aircraft") : title_;
-  job_ = cups->cupsCreateJob(connection->http, job_destination_.c_str(), title.c_str(), count, options);
-  cups->cupsFreeOptions(count, options);
-  if (job_ == 0) {
-    const ipp_status_t status = cups->cupsLastError();
-    fail(connection->timed_out ? err::device_timeout
-         : status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_NOT_FOUND
-             ? err::device_unavailable
-             : err::device_fault);
+  const SpoolerLibrary* cups = spooler_functions(place.library);
+  if (cups == nullptr) {
+    error = err::device_unavailable;
+    return nullptr;
   }
-  if (cups->cupsStartDocument(connection->http, job_destination_.c_str(), job_, title.c_str(),
-                              CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE)
-    fail(connection->timed_out ? err::device_timeout : err::device_fault);
-}
-
-void SpoolerPrinter::write(const std::string& text) {
-  SpoolerConnection* connection = connection_.get();
-  if (connection->cups.cupsWriteRequestData(connection->http, text.data(), text.size()) !=
-      HTTP_STATUS_CONTINUE)
-    fail(connection->timed_out ? err::device_timeout : err::device_unavailable);
-}
-
-void SpoolerPrinter::fail(int error_number) {
-  drop_job();
-  failed_ = true;
-  report_error(error_number);
-}
-
-// Closing the connection of an unfinished job makes the spooler throw the job away.
-void SpoolerPrinter::drop_job() {
-  connection_.reset();
-  job_ = 0;
+  std::unique_ptr<CupsJob> job;
+  {
+    PipeSignalGuard guard;
+    job = std::make_unique<CupsJob>(*cups, place.server, destination);
+  }
+  error = job->open(title);
+  if (error != 0) return nullptr;
+  return job;
 }
 
 }  // namespace console

@@ -9,6 +9,8 @@
 namespace console {
 // The print spooler's client library (console/printer/spooler.h), loaded at the first readiness check.
 inline constexpr const char* system_spooler_library = "libcups.so.2";
+// Whether a job of the spooler goes to its destination only (lp:NAME=FILE is a destination's name).
+inline constexpr bool system_spooler_output_files = false;
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "LPT1.PRN";
 // What separates the folders of a path.

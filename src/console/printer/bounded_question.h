@@ -41,6 +41,13 @@ class BoundedQuestion {
     return std::move(slot_->answer);
   }
 
+  // The answer, however long it takes (a question that waits for the user, not for the service).
+  Answer wait() {
+    std::unique_lock<std::mutex> hold(slot_->lock);
+    slot_->given.wait(hold, [&] { return slot_->answer.has_value(); });
+    return std::move(*slot_->answer);
+  }
+
  private:
   struct Slot {
     std::mutex lock;

@@ -1,5 +1,7 @@
 #include "console/printer/page_text.h"
 
+#include <algorithm>
+
 #include "console/text/cp437.h"
 
 namespace console {
@@ -63,6 +65,15 @@ void PageText::finish() {
 std::string page_text(std::string_view bytes) {
   PageText pages;
   return pages.add(bytes);
+}
+
+std::optional<PageGrid> page_grid(int width, int height, int dpi_x, int dpi_y) {
+  PageGrid grid;
+  grid.column = std::min(width / page_columns, dpi_x / 10);
+  grid.line = std::min(height / page_lines, dpi_y / 6);
+  if (grid.column < 1 || grid.line < 1) return std::nullopt;
+  grid.left = (width - page_columns * grid.column) / 2;
+  return grid;
 }
 
 }  // namespace console

@@ -20,8 +20,15 @@ std::optional<PrinterWhere> printer_where(std::string_view where) {
   if (where.empty()) return std::nullopt;
   if (where == "lp") return PrinterWhere{Kind::spooler, {}};
   if (where.substr(0, 3) == "lp:") {
-    if (where.size() == 3) return std::nullopt;
-    return PrinterWhere{Kind::spooler, std::string(where.substr(3))};
+    std::string_view name = where.substr(3), output;
+    // The first "=" ends the name: a file's path may hold more.
+    if (const std::size_t equals = name.find('='); system_spooler_output_files && equals != name.npos) {
+      output = name.substr(equals + 1);
+      name = name.substr(0, equals);
+      if (output.empty()) return std::nullopt;
+    }
+    if (name.empty()) return std::nullopt;
+    return PrinterWhere{Kind::spooler, std::string(name), std::string(output)};
   }
   return PrinterWhere{Kind::file, std::string(where)};
 }
@@ -36,7 +43,8 @@ std::optional<PrinterWhere> chosen_printer(std::optional<std::string_view> optio
 ChosenPrinter::ChosenPrinter(PrinterWhere where, std::string server, std::string file_name)
     : where_(std::move(where)),
       file_name_(std::move(file_name)),
-      spooler_(where_.kind == PrinterWhere::Kind::spooler ? where_.name : std::string(), std::move(server)),
+      spooler_(where_.kind == PrinterWhere::Kind::spooler ? where_.name : std::string(), std::move(server),
+               spooler_library, where_.output),
       file_(where_.kind == PrinterWhere::Kind::file ? where_.name : file_name_) {}
 
 bool ChosenPrinter::ready() {

@@ -3,7 +3,8 @@
 // VELAIR_PRINTER, then LPT1.PRN when it exists in the working directory, then the spooler's default
 // destination when it has one, and last a new LPT1.PRN. WHERE is "lp" (the spooler's default
 // destination), "lp:NAME" (a named one) or a path (a file, FIFO or device, which gets the printer's
-// own bytes: code page 437, CR LF, form feeds).
+// own bytes: code page 437, CR LF, form feeds). On Windows "lp:NAME=FILE" is the printer NAME with
+// each document written into FILE, for a printer that would ask for a file name (the PDF printer).
 //
 // Without --printer or VELAIR_PRINTER the choice is made afresh at every readiness check, so a
 // LPT1.PRN made or removed while the program runs counts from the next report on.
@@ -25,7 +26,8 @@ inline constexpr std::string_view printer_file_name = system_printer_file_name;
 struct PrinterWhere {
   enum class Kind { automatic, spooler, file };
   Kind kind = Kind::automatic;
-  std::string name;  // the spooler's destination (empty: its default), or the file's path
+  std::string name;         // the spooler's destination (empty: its default), or the file's path
+  std::string output = {};  // the spooler's: a file that takes each document in place of the printer's port
   bool operator==(const PrinterWhere&) const = default;
 };
 

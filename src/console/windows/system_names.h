@@ -32,6 +32,8 @@
 namespace console {
 // The print spooler's client library (console/printer/spooler.h), loaded at the first readiness check.
 inline constexpr const char* system_spooler_library = "winspool.drv";
+// Whether a document can go into a file in place of the printer's port (lp:NAME=FILE).
+inline constexpr bool system_spooler_output_files = true;
 // The printer file in the working directory.
 inline constexpr const char* system_printer_file_name = "PRINTER.PRN";
 // What separates the folders of a path as its users write it ("/" is taken too).
