@@ -61,7 +61,6 @@ class LetterList {
 
   const std::string& name() const { return name_; }
   const std::optional<std::string>& before() const { return before_; }
-  const std::string& after() const { return after_; }
   // A missing index that nothing was listed in stays missing.
   bool changed() const { return before_ ? after_ != *before_ : !after_.empty(); }
 

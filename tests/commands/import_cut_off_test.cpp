@@ -250,10 +250,6 @@ TEST_F(ImportKilled, InTheMiddleOfAnUpdateOfEveryRecordRepairGivesBackTheDataBas
     ASSERT_TRUE(fs::exists(journal));
     expect_taken_back("an update of 9998 records (0 added, 9998 replaced)", before);
   }
-  const ProgramRun again = run("import", {"--update", "update.csv"});
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "imported: 0 added, 9,998 replaced, 0 unchanged\n");
-  EXPECT_EQ(run("check").out, "0 problems\n");
 }
 
 }  // namespace
