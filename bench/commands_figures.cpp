@@ -38,7 +38,8 @@ void write(const std::string& path, const std::string& bytes) {
 
 void copy_data_base(const std::string& from, const std::string& to) {
   for (const auto& e : fs::directory_iterator(to)) fs::remove(e.path());
-  for (const auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), to + e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(from))
+    fs::copy_file(e.path(), to + e.path().filename().string());
 }
 
 // The rows of an update of every record: the year of each changed, every other one renamed to the
@@ -161,7 +162,8 @@ int main() {
           std::ostringstream out, err;
           if (commands::run_import(updated, format, changes, out, err, update) != 0)
             fail("update failed: " + err.str());
-          if (out.str() != "imported: 0 added, 9,998 replaced, 0 unchanged\n") fail("update said: " + out.str());
+          if (out.str() != "imported: 0 added, 9,998 replaced, 0 unchanged\n")
+            fail("update said: " + out.str());
         });
     // The update must have made the data base hold the changed rows.
     {

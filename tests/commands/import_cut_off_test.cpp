@@ -61,7 +61,9 @@ TEST(ImportOnAFullDisk, ExitsOneWithNothingImportedAndEveryFileAsItWas) {
     };
   };
   const auto full_at = [](const char* file, int write) -> Disk {
-    return [file, write](console::MemoryHostIo& m) { return std::make_unique<test_io::FullDisk>(m, file, write); };
+    return [file, write](console::MemoryHostIo& m) {
+      return std::make_unique<test_io::FullDisk>(m, file, write);
+    };
   };
   const struct {
     const char* what;

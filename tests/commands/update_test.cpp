@@ -43,12 +43,13 @@ TEST_F(UpdateTest, ReplacesTheRecordsUnderTheirNumbersAddsTheRestAndSaysWhatItDi
   const ProgramRun r = import({"--update", "--verbose"}, "fleet.csv");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{"replace 2 SKYHAWK N1190F (manufacturer, year)",
-                                                       "replace 3 QUEEN AIR (aircraft)", "add 500 PITTS S-2",
-                                                       "add 4 TIGER MOTH",
-                                                       "imported: 2 added, 2 replaced, 1 unchanged"}));
+  EXPECT_EQ(lines_of(r.out),
+            (std::vector<std::string>{"replace 2 SKYHAWK N1190F (manufacturer, year)",
+                                      "replace 3 QUEEN AIR (aircraft)", "add 500 PITTS S-2",
+                                      "add 4 TIGER MOTH", "imported: 2 added, 2 replaced, 1 unchanged"}));
   const std::string after = run({"export", "--dir", "db"}).out;
-  EXPECT_NE(after.find("\r\n2,SKYHAWK N1190F,1,172N,LYCOMBING,,,TEXTRON,1977,,42,"), std::string::npos) << after;
+  EXPECT_NE(after.find("\r\n2,SKYHAWK N1190F,1,172N,LYCOMBING,,,TEXTRON,1977,,42,"), std::string::npos)
+      << after;
   EXPECT_NE(after.find("\r\n3,QUEEN AIR,2,58,CONTINENTAL,1200,300,BEECH,1979,"), std::string::npos) << after;
   EXPECT_NE(after.find("\r\n7,M"), std::string::npos) << "a record the file does not hold stays";
   EXPECT_EQ(listed_numbers(db / "B.IDX"), std::vector<int>{});
@@ -57,9 +58,12 @@ TEST_F(UpdateTest, ReplacesTheRecordsUnderTheirNumbersAddsTheRestAndSaysWhatItDi
   EXPECT_EQ(run({"check", "--dir", "db"}).out, "0 problems\n");
 
   // Only the columns an object names are replaced; the same rows again change nothing.
-  write_file(scratch.path / "year.json", "[{\"number\": 3, \"year\": 1981}, {\"number\": 40, \"user_notes\": \"\"}]");
+  write_file(scratch.path / "year.json",
+             "[{\"number\": 3, \"year\": 1981}, {\"number\": 40, \"user_notes\": \"\"}]");
   const ProgramRun year = import({"--update", "--verbose"}, "year.json");
-  EXPECT_EQ(year.out, "replace 3 QUEEN AIR (year)\nreplace 40 (user_notes)\nimported: 0 added, 2 replaced, 0 unchanged\n");
+  EXPECT_EQ(
+      year.out,
+      "replace 3 QUEEN AIR (year)\nreplace 40 (user_notes)\nimported: 0 added, 2 replaced, 0 unchanged\n");
   EXPECT_NE(run({"export", "--dir", "db"}).out.find("\r\n3,QUEEN AIR,2,58,CONTINENTAL,1200,300,BEECH,1981,"),
             std::string::npos);
   const auto before = files_of(db);
@@ -71,8 +75,9 @@ TEST_F(UpdateTest, ReplacesTheRecordsUnderTheirNumbersAddsTheRestAndSaysWhatItDi
 // A dry run reads and checks everything and writes nothing: no journal, no lock file, every file
 // byte for byte. It says what the import then does, record for record.
 TEST_F(UpdateTest, ADryRunWritesNothingAndSaysWhatTheImportWouldDo) {
-  write_file(scratch.path / "rows.csv", header + "2,SKYHAWK,,,,,,,,,,,,,,,,,,,\r\n7,M\xc3\xbcnchen \xc2\xbd,1,,,,,,,,,,,,,,,,,,\r\n" +
-                                            ",PIPER CUB,1,,,,,,,,,,,,,,,,,,\r\n,,,,,,,,,,,,,,,,,,,,\r\n");
+  write_file(scratch.path / "rows.csv",
+             header + "2,SKYHAWK,,,,,,,,,,,,,,,,,,,\r\n7,M\xc3\xbcnchen \xc2\xbd,1,,,,,,,,,,,,,,,,,,\r\n" +
+                 ",PIPER CUB,1,,,,,,,,,,,,,,,,,,\r\n,,,,,,,,,,,,,,,,,,,,\r\n");
   write_file(scratch.path / "new.csv", "aircraft,engines\r\nPIPER CUB,1\r\nTAYLORCRAFT,\r\n,\r\n");
   const struct {
     std::vector<std::string> options;
@@ -81,10 +86,10 @@ TEST_F(UpdateTest, ADryRunWritesNothingAndSaysWhatTheImportWouldDo) {
   } cases[] = {
       {{"--update", "--verbose"},
        "rows.csv",
-       {"replace 2 SKYHAWK (aircraft, engines, model, power_plant, manufacturer, fuel_capacity)", "add 4 PIPER CUB",
-        "would add 1, replace 1 and leave 1 unchanged (1 empty row skipped)"},
-       {"replace 2 SKYHAWK (aircraft, engines, model, power_plant, manufacturer, fuel_capacity)", "add 4 PIPER CUB",
-        "imported: 1 added, 1 replaced, 1 unchanged (1 empty row skipped)"}},
+       {"replace 2 SKYHAWK (aircraft, engines, model, power_plant, manufacturer, fuel_capacity)",
+        "add 4 PIPER CUB", "would add 1, replace 1 and leave 1 unchanged (1 empty row skipped)"},
+       {"replace 2 SKYHAWK (aircraft, engines, model, power_plant, manufacturer, fuel_capacity)",
+        "add 4 PIPER CUB", "imported: 1 added, 1 replaced, 1 unchanged (1 empty row skipped)"}},
       {{"--verbose"},
        "new.csv",
        {"add 5 PIPER CUB", "add 6 TAYLORCRAFT", "would import 2 records and skip 1 empty row"},
@@ -142,7 +147,8 @@ TEST_F(UpdateTest, ARefusedRowGivesTheSameProblemsInADryRunAndChangesNothing) {
         "damaged.csv: nothing imported (1 problem)"}},
       {{},
        "in-use.csv",
-       {"in-use.csv:2:1: number: record 2 is in use in the data base", "in-use.csv: nothing imported (1 problem)"}},
+       {"in-use.csv:2:1: number: record 2 is in use in the data base",
+        "in-use.csv: nothing imported (1 problem)"}},
   };
   const auto before = files_of(db);
   for (const auto& c : cases) {
