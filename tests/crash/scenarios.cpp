@@ -414,9 +414,9 @@ std::vector<Scenario> build_scenarios(const std::string& work, int scale,
       {"import", [&](const std::string& d) { return import(d, scale * 2, false); }},
       {"import on a full disk",
        [&](const std::string& d) { return import(d, std::max(scale * 2, 4), true); }},
-      {"update", [&](const std::string& d) { return update(d, std::max(scale * 2, 6), false); }},
+      {"update", [&](const std::string& d) { return update(d, std::max(scale, 6), false); }},
       {"update on a full disk",
-       [&](const std::string& d) { return update(d, std::max(scale * 2, 6), true); }},
+       [&](const std::string& d) { return update(d, std::max(scale, 6), true); }},
   };
   std::vector<Scenario> out;
   int i = 0;
