@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string data_before = dir.read("AIRCRAFT.DAT");
   const store::BatchResult unchanged =
       store::add_records(console::Directory(dir.path() + "/"), update, store::InUse::replace);
-  fuzz::require(unchanged.refused.empty() && unchanged.count(store::Change::unchanged) ==
-                                                 static_cast<long>(added.size()),
+  fuzz::require(unchanged.refused.empty() &&
+                    unchanged.count(store::Change::unchanged) == static_cast<long>(added.size()),
                 "the same rows again as an update leave every record alone");
   fuzz::require(dir.read("AIRCRAFT.DAT") == data_before, "an update that changes nothing writes nothing");
 

@@ -114,8 +114,9 @@ const Command command_table[] = {
      [](const std::string& dir, const Options& o, std::ostream& out, std::ostream& err) {
        return run_export(dir, format_for(o, o.output), o.output, out, err);
      }},
-    {"import", "Add the records of a CSV or JSON file (--update: and replace those under their numbers); "
-               "nothing is written when any row is refused",
+    {"import",
+     "Add the records of a CSV or JSON file (--update: and replace those under their numbers); "
+     "nothing is written when any row is refused",
      [](CLI::App& app, Options& o) {
        add_format(app, o);
        app.add_flag("--update", o.import.update,

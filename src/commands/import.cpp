@@ -94,7 +94,8 @@ std::string late_refusal(store::Refused why, int n) {
     case store::Refused::none_free:
       return "number: no free record number is left for this record";
     case store::Refused::not_replaceable:
-      return record + " cannot be replaced: RECORD.IDX gives it no slot of its own; run repair, then import again";
+      return record +
+             " cannot be replaced: RECORD.IDX gives it no slot of its own; run repair, then import again";
     case store::Refused::given_twice:
       return record + " is given twice";
     case store::Refused::not_a_number:
@@ -135,7 +136,8 @@ void tell_changes(std::ostream& out, const store::BatchResult& result) {
 }
 
 // The result line: what was done, or with --dry-run what would be done.
-void tell_result(std::ostream& out, const store::BatchResult& result, long empty_rows, const ImportOptions& o) {
+void tell_result(std::ostream& out, const store::BatchResult& result, long empty_rows,
+                 const ImportOptions& o) {
   if (o.verbose) tell_changes(out, result);
   const long added = result.count(store::Change::added);
   if (!o.update) {

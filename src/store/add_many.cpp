@@ -61,7 +61,6 @@ class LetterList {
 
   const std::string& name() const { return name_; }
   const std::optional<std::string>& before() const { return before_; }
-  const std::string& after() const { return after_; }
   // A missing index that nothing was listed in stays missing.
   bool changed() const { return before_ ? after_ != *before_ : !after_.empty(); }
 
@@ -94,7 +93,8 @@ class LetterList {
     const std::string old = before_.value_or("");
     const long entries = static_cast<long>(after_.size() / 2);
     for (long k = 2; k <= entries; ++k)
-      if (detail::entry_of(after_, k) != detail::entry_of(old, k) || static_cast<std::size_t>(k * 2) > old.size())
+      if (detail::entry_of(after_, k) != detail::entry_of(old, k) ||
+          static_cast<std::size_t>(k * 2) > old.size())
         idx.write_entry(k, detail::entry_of(after_, k));
     idx.write_entry(1, detail::entry_of(after_, 1));
     idx.close();
@@ -169,7 +169,7 @@ struct Plan {
   int16_t highest = 0;         // the slot count before the batch
   std::vector<std::size_t> added, replaced;
   std::vector<std::string> replaced_before, replaced_after;  // the old and new bytes of each replaced slot
-  std::vector<LetterList> letters;           // those the batch changes
+  std::vector<LetterList> letters;                           // those the batch changes
   bool writes() const { return !added.empty() || !replaced.empty(); }
 };
 
@@ -293,7 +293,8 @@ Plan make_plan(const console::Directory& dir, const Files& files, const std::vec
   const auto count = static_cast<int>(p.added.size());
   if (count > 0 && (s.highest < 0 || s.highest > most - count))
     console::report_error(console::err::bad_record_number);
-  for (std::size_t i = 0; i < p.added.size(); ++i) p.slots[p.added[i]] = static_cast<int16_t>(s.highest + 1 + i);
+  for (std::size_t i = 0; i < p.added.size(); ++i)
+    p.slots[p.added[i]] = static_cast<int16_t>(s.highest + 1 + i);
   std::erase_if(p.letters, [](const LetterList& l) { return !l.changed(); });
   return p;
 }
@@ -313,7 +314,8 @@ detail::ImportJournal journal_of(const Plan& p, const std::vector<int>& numbers,
     const std::size_t i = p.replaced[r];
     j.replaced.push_back({static_cast<int16_t>(numbers[i]), p.slots[i], p.replaced_before[r]});
   }
-  for (const LetterList& l : p.letters) j.letters.push_back({l.name(), l.before().has_value(), l.before().value_or("")});
+  for (const LetterList& l : p.letters)
+    j.letters.push_back({l.name(), l.before().has_value(), l.before().value_or("")});
   return j;
 }
 
@@ -323,7 +325,8 @@ void write_batch(const console::Directory& dir, const std::vector<NumberedRecord
   {
     OpenFile dat(detail::data_path(dir), record_length, {field_widths.begin(), field_widths.end()});
     for (std::size_t i : p.added) {
-      for (int k = 0; k < field_count; ++k) console::set_field(dat.file(), k + 1, records[i].record.fields[k]);
+      for (int k = 0; k < field_count; ++k)
+        console::set_field(dat.file(), k + 1, records[i].record.fields[k]);
       console::write_record(dat.file(), p.slots[i]);
     }
     // The replaced records in their own slots, from their bytes.

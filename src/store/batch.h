@@ -58,8 +58,8 @@ struct RefusedRecord {
 };
 
 struct BatchResult {
-  std::vector<RefusedRecord> refused;       // in the order of the records; when any, nothing is written
-  std::vector<RecordChange> changes;  // one for each record, in their order, when none is refused
+  std::vector<RefusedRecord> refused;  // in the order of the records; when any, nothing is written
+  std::vector<RecordChange> changes;   // one for each record, in their order, when none is refused
   long count(Change c) const;
 };
 

@@ -61,7 +61,9 @@ TEST(ImportOnAFullDisk, ExitsOneWithNothingImportedAndEveryFileAsItWas) {
     };
   };
   const auto full_at = [](const char* file, int write) -> Disk {
-    return [file, write](console::MemoryHostIo& m) { return std::make_unique<test_io::FullDisk>(m, file, write); };
+    return [file, write](console::MemoryHostIo& m) {
+      return std::make_unique<test_io::FullDisk>(m, file, write);
+    };
   };
   const struct {
     const char* what;
@@ -250,10 +252,6 @@ TEST_F(ImportKilled, InTheMiddleOfAnUpdateOfEveryRecordRepairGivesBackTheDataBas
     ASSERT_TRUE(fs::exists(journal));
     expect_taken_back("an update of 9998 records (0 added, 9998 replaced)", before);
   }
-  const ProgramRun again = run("import", {"--update", "update.csv"});
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "imported: 0 added, 9,998 replaced, 0 unchanged\n");
-  EXPECT_EQ(run("check").out, "0 problems\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "commands/records_text.h"
 #include "program_fixture.h"
 #include "store/store.h"
 
@@ -37,21 +38,17 @@ std::map<std::string, std::string> by_number(const std::string& csv) {
   return out;
 }
 
-const char* const columns[] = {"number",       "aircraft",      "engines",     "model",        "power_plant",
-                               "total_hours",  "smoh",          "manufacturer", "year",        "avionics",
-                               "fuel_capacity", "cruise",       "endurance",   "passengers",   "useful_cargo",
-                               "service_ceiling", "stall_tas",  "rate_of_climb", "ramp_weight", "user_notes",
-                               "maintenance_notes"};
-
 // The table as the export writes it: CR LF, a field quoted only where it holds a comma, a quote or a
 // line break, its quotes doubled.
 std::string select_as_exported() {
+  std::vector<std::string> columns{std::string(commands::number_column)};
+  for (std::string_view c : commands::field_columns) columns.emplace_back(c);
   std::string sql = "SELECT ";
-  for (const char* c : columns) {
+  for (const std::string& c : columns) {
     if (sql.size() > 7) sql += ", ";
-    sql += std::string("CASE WHEN instr(") + c + ", ',') OR instr(" + c + ", '\"') OR instr(" + c +
-           ", char(13)) OR instr(" + c + ", char(10)) THEN '\"' || replace(" + c + ", '\"', '\"\"') || '\"' ELSE " +
-           c + " END AS " + c;
+    sql += "CASE WHEN instr(" + c + ", ',') OR instr(" + c + ", '\"') OR instr(" + c +
+           ", char(13)) OR instr(" + c + ", char(10)) THEN '\"' || replace(" + c +
+           ", '\"', '\"\"') || '\"' ELSE " + c + " END AS " + c;
   }
   return sql + " FROM fleet ORDER BY CAST(number AS INTEGER);";
 }
@@ -61,14 +58,17 @@ TEST_F(ProgramTest, AnUpdateBringsBackWhatAClientOfCsvFilesChanged) {
   ASSERT_FALSE(sqlite.empty()) << "sqlite3 is not installed (the Makefile's PACKAGES name it)";
 
   // A fleet over many letters, with commas, quotes and characters of code page 437 beyond ASCII.
-  static const char* names[] = {"BARON, \"58\"", "CESSNA 172", "M\xc3\x9cNCHEN \xc2\xbd", "PIPER CUB", "ARCHER",
-                                "DAKOTA",        "ERCOUPE",    "GRUMMAN AA5",              "LEARJET",   "TAYLORCRAFT"};
+  static const char* names[] = {"BARON, \"58\"", "CESSNA 172",  "M\xc3\x9cNCHEN \xc2\xbd",
+                                "PIPER CUB",     "ARCHER",      "DAKOTA",
+                                "ERCOUPE",       "GRUMMAN AA5", "LEARJET",
+                                "TAYLORCRAFT"};
   std::string csv = "number,aircraft,engines,manufacturer,year,user_notes\r\n";
   for (int n = 2; n <= 61; ++n) {
     std::string name = std::string(names[n % 10]) + " " + std::to_string(n), doubled;
     for (char c : name) doubled += c == '"' ? std::string("\"\"") : std::string(1, c);
     csv += std::to_string(n) + ",\"" + doubled + "\"," + std::to_string(1 + n % 2) + ",MAKER " +
-           std::to_string(n % 7) + ",19" + std::to_string(40 + n % 50) + ",NOTE " + std::to_string(n) + "\r\n";
+           std::to_string(n % 7) + ",19" + std::to_string(40 + n % 50) + ",NOTE " + std::to_string(n) +
+           "\r\n";
   }
   write_file(scratch.path / "fleet-in.csv", csv);
   ASSERT_EQ(run({"install", "--empty", "--dir", "db"}).status, 0);
@@ -79,22 +79,24 @@ TEST_F(ProgramTest, AnUpdateBringsBackWhatAClientOfCsvFilesChanged) {
 
   // The spreadsheet's work: values and names changed (in lower case too), rows added under free
   // numbers, the table written out again.
-  const std::string script = std::string(".mode csv\n.import fleet.csv fleet\n") +
-                             "UPDATE fleet SET year = '2001', manufacturer = lower(manufacturer) || ' co'"
-                             " WHERE CAST(number AS INTEGER) % 3 = 0;\n"
-                             "UPDATE fleet SET aircraft = 'Zenair CH' || number WHERE CAST(number AS INTEGER) % 7 = 0;\n"
-                             "UPDATE fleet SET aircraft = 'QUICKSILVER ' || number, engines = ''"
-                             " WHERE CAST(number AS INTEGER) % 11 = 0;\n"
-                             "UPDATE fleet SET user_notes = 'SEEN, \"TWICE\"' WHERE number = '2';\n"
-                             "INSERT INTO fleet (number, aircraft, engines, avionics) VALUES"
-                             " ('8000', 'HUSKY A-1', '1', 'GPS'), ('8001', 'Stinson', '1', ''),"
-                             " ('9999', 'W\xc3\xa4rtsil\xc3\xa4', '2', 'NAV/COM');\n"
-                             ".headers on\n.mode list\n.separator , \"\\r\\n\"\n.output edited.csv\n" +
-                             select_as_exported() + "\n";
+  const std::string script =
+      std::string(".mode csv\n.import fleet.csv fleet\n") +
+      "UPDATE fleet SET year = '2001', manufacturer = lower(manufacturer) || ' co'"
+      " WHERE CAST(number AS INTEGER) % 3 = 0;\n"
+      "UPDATE fleet SET aircraft = 'Zenair CH' || number WHERE CAST(number AS INTEGER) % 7 = 0;\n"
+      "UPDATE fleet SET aircraft = 'QUICKSILVER ' || number, engines = ''"
+      " WHERE CAST(number AS INTEGER) % 11 = 0;\n"
+      "UPDATE fleet SET user_notes = 'SEEN, \"TWICE\"' WHERE number = '2';\n"
+      "INSERT INTO fleet (number, aircraft, engines, avionics) VALUES"
+      " ('8000', 'HUSKY A-1', '1', 'GPS'), ('8001', 'Stinson', '1', ''),"
+      " ('9999', 'W\xc3\xa4rtsil\xc3\xa4', '2', 'NAV/COM');\n"
+      ".headers on\n.mode list\n.separator , \"\\r\\n\"\n.output edited.csv\n" +
+      select_as_exported() + "\n";
   write_file(scratch.path / "edit.sql", script);
   {
     Scratch io;
-    test_support::ChildProcess client({sqlite, {}, scratch.path, scratch.path / "edit.sql", io.path / "out", io.path / "err"});
+    test_support::ChildProcess client(
+        {sqlite, {}, scratch.path, scratch.path / "edit.sql", io.path / "out", io.path / "err"});
     const test_support::ChildEnd end = client.wait();
     ASSERT_EQ(end.status, 0) << read_file(io.path / "err");
   }
@@ -114,7 +116,8 @@ TEST_F(ProgramTest, AnUpdateBringsBackWhatAClientOfCsvFilesChanged) {
                        std::to_string(60 - replaced) + " unchanged\n");
 
   const ProgramRun after = run({"export", "--dir", "db"});
-  EXPECT_EQ(upper_ascii(after.out), upper_ascii(edited)) << "byte for byte, but for a..z, which are stored as capitals";
+  EXPECT_EQ(upper_ascii(after.out), upper_ascii(edited))
+      << "byte for byte, but for a..z, which are stored as capitals";
   EXPECT_EQ(run({"check", "--dir", "db"}).out, "0 problems\n");
   // Every letter index lists exactly the records whose names start with its letter.
   std::map<char, std::set<int>> by_letter;

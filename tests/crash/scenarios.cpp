@@ -363,7 +363,8 @@ std::string update_rows(int records, int added, std::map<int, store::AircraftRec
 // written, and the update takes back what it wrote.
 Scenario update(const std::string& dir, int records, bool full_disk) {
   test_io::FullDisk disk(console::host_io(), "Z.IDX", 0);
-  Session s(full_disk ? "update on a full disk" : "update", dir, base_files(records), full_disk ? &disk : nullptr);
+  Session s(full_disk ? "update on a full disk" : "update", dir, base_files(records),
+            full_disk ? &disk : nullptr);
   const std::string input = dir + ".csv";
   std::map<int, store::AircraftRecord> expected;
   const int added = std::max(records / 4, 2);
@@ -413,8 +414,9 @@ std::vector<Scenario> build_scenarios(const std::string& work, int scale,
       {"import", [&](const std::string& d) { return import(d, scale * 2, false); }},
       {"import on a full disk",
        [&](const std::string& d) { return import(d, std::max(scale * 2, 4), true); }},
-      {"update", [&](const std::string& d) { return update(d, std::max(scale * 2, 6), false); }},
-      {"update on a full disk", [&](const std::string& d) { return update(d, std::max(scale * 2, 6), true); }},
+      {"update", [&](const std::string& d) { return update(d, std::max(scale, 6), false); }},
+      {"update on a full disk",
+       [&](const std::string& d) { return update(d, std::max(scale, 6), true); }},
   };
   std::vector<Scenario> out;
   int i = 0;

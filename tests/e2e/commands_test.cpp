@@ -125,7 +125,8 @@ TEST(CommandsBesideTheScreen, TheFormsSaveAfterAnUpdateReplacedItsRecordKeepsWha
   ASSERT_TRUE(t.wait_for_text_at(20, 26, "F1 = SAVE THIS FILE")) << t.dump();
 
   e2e::write_file(dir.file("update.csv"), "number,aircraft,engines\r\n3,MOONEY M20,2\r\n");
-  const commands_test::ProgramRun update = commands_test::run_program(dir.path(), {"import", "--update", "update.csv"});
+  const commands_test::ProgramRun update =
+      commands_test::run_program(dir.path(), {"import", "--update", "update.csv"});
   ASSERT_EQ(update.out, "imported: 0 added, 1 replaced, 0 unchanged\n") << update.err;
   t.send(keys::f(1));
   ASSERT_TRUE(t.wait_for_text_at(19, 28, "F1 = GET AIRCRAFT RECORD")) << t.dump();

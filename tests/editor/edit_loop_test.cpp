@@ -412,7 +412,8 @@ TEST_F(SaveAfterAnotherCopyTest, SavesOverARecordThatAnUpdateReplacedMeanwhile) 
     update[0].record.fields[0] = "MOONEY M20";
     update[0].record.fields[1] = "2";
     update[0].given = store::FieldSet().set(0).set(1);
-    const store::BatchResult r = store::add_records(ui::aircraft_directory(ctx), update, store::InUse::replace);
+    const store::BatchResult r =
+        store::add_records(ui::aircraft_directory(ctx), update, store::InUse::replace);
     ASSERT_EQ(r.count(store::Change::replaced), 1);
     ASSERT_EQ(name_of(5), "MOONEY M20");
     ASSERT_EQ(listed("M.IDX"), (std::vector<int>{2, 5}));

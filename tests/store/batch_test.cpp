@@ -49,9 +49,9 @@ class BatchTest : public StoreTest {
   // An update of the data base in use: a rename from C to P, one field of a record given alone, a
   // record given as it is stored, and adds under letters with entries and without.
   static std::vector<store::NumberedRecord> update_batch() {
-    std::vector<store::NumberedRecord> b{numbered(41, "PIPER CUB", "1"), numbered(0, "cessna"),
-                                         numbered(40, "SARATOGA"),       numbered(0, "1ST FLIGHT"),
-                                         numbered(2, ""),                numbered(0, "SKYLANE")};
+    std::vector<store::NumberedRecord> b{
+        numbered(41, "PIPER CUB", "1"), numbered(0, "cessna"), numbered(40, "SARATOGA"),
+        numbered(0, "1ST FLIGHT"),      numbered(2, ""),       numbered(0, "SKYLANE")};
     b[2].given = store::FieldSet().set(0);
     for (std::size_t k = 0; k < sample_fields.size(); ++k) b[4].record.fields[k] = sample_fields[k];
     return b;
@@ -359,7 +359,8 @@ TEST_F(BatchTest, AnUpdateRefusesARecordWithoutASlotOfItsOwnAndWritesNothing) {
     dat.resize(6 * 236, '\0');
     write("AIRCRAFT.DAT", dat);
     const auto before = snapshot();
-    std::vector<store::NumberedRecord> batch{numbered(0, "BEECH"), numbered(c.number, "CUB"), numbered(2, "X")};
+    std::vector<store::NumberedRecord> batch{numbered(0, "BEECH"), numbered(c.number, "CUB"),
+                                             numbered(2, "X")};
     for (int round = 0; round < 2; ++round) {
       const store::BatchResult r = round == 0 ? store::plan_records(aircraft(), batch, store::InUse::replace)
                                               : store::add_records(aircraft(), batch, store::InUse::replace);

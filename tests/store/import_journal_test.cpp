@@ -96,7 +96,8 @@ TEST_F(EarlierJournalTest, RepairTakesBackTheImportThatAnEarlierVersionLeftCutOf
 
   const std::vector<store::Problem> problems = store::check_data_base(dir.string());
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].what, "an import of 1 record was cut off before it was complete; repair takes it back");
+  EXPECT_EQ(problems[0].what,
+            "an import of 1 record was cut off before it was complete; repair takes it back");
   EXPECT_TRUE(store::repair_data_base(dir.string()).remaining.empty());
   EXPECT_FALSE(fs::exists(file("AIRCRAFT.IMP")));
   for (const auto& [name, bytes] : before) EXPECT_EQ(read(name), bytes) << name;
