@@ -2,7 +2,8 @@
 // - the alphabetical listing shown by the real program in tmux, as a user attached to it sees it, beside
 //   `cat` of the same 9,998 screen rows in the same tmux; and both again through a pseudo-terminal read
 //   by the terminal emulator of the end-to-end tests, without tmux;
-// - the opens of data files during that listing, counted with strace;
+// - the real program's system calls on the data files during that listing, counted with strace, and
+//   the listing's time with 0.3 ms added to each of them by strace;
 // - the manufacturer search and the alphabetical listing on the headless console, whose pauses and
 //   tones cost no time;
 // - the alphabetical listing printed through a private print scheduler: headless, and by the real
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "private_spooler.h"
 #include "reports/reports.h"
 #include "store/store.h"
+#include "support/fleet.h"
 #include "ui/context.h"
 
 namespace fs = std::filesystem;
@@ -39,66 +42,21 @@ namespace {
 using bench::fail;
 using bench::ms_since;
 
-constexpr int aircraft_count = 9998;
+constexpr int aircraft_count = test_support::fleet_size;
 
 void put(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
-std::string int16(int v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-// Records 2..9999 with names from a fixed pseudo-random sequence; one in six is a PIPER. Gives the
-// screen rows of all of them, in the order the letter indexes list them.
+// The 9,998 records (one in six is a PIPER), and the screen rows of all of them in the order the
+// letter indexes list them.
 std::vector<std::string> write_data_base(const fs::path& dir) {
-  static constexpr std::array<const char*, 6> makers{"CESSNA", "PIPER",     "BEECHCRAFT",
-                                                     "MOONEY", "NORTHWIND", "GRUMMAN"};
-  uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) & 0x7fff;
-  };
-  std::string idx = int16(aircraft_count + 1), dat(store::record_length, ' ');
-  std::array<std::vector<int>, 26> letters;
-  std::vector<store::AircraftRecord> records(10000);
-  for (int n = 2; n <= 9999; ++n) {
-    store::AircraftRecord& r = records[static_cast<std::size_t>(n)];
-    const int letter = static_cast<int>(next() % 26);
-    std::string name(1, static_cast<char>('A' + letter));
-    const int length = 3 + static_cast<int>(next() % 16);
-    for (int k = 0; k < length; ++k) name += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "[next() % 37];
-    r.fields[0] = name;
-    r.fields[1] = std::to_string(1 + next() % 4);
-    r.fields[4] = std::to_string(100 + next() % 9000);
-    r.fields[5] = std::to_string(next() % 2000);
-    r.fields[6] = makers[next() % makers.size()];
-    r.fields[7] = std::to_string(1940 + next() % 50);
-    r.fields[14] = std::to_string(8000 + next() % 20000);
-    std::string slot;
-    for (int k = 0; k < store::field_count; ++k) {
-      std::string f = r.fields[static_cast<std::size_t>(k)];
-      f.resize(static_cast<std::size_t>(store::field_widths[static_cast<std::size_t>(k)]), ' ');
-      r.fields[static_cast<std::size_t>(k)] = f;
-      slot += f;
-    }
-    dat += slot;
-    idx += int16(n);  // record n in slot n
-    letters[static_cast<std::size_t>(letter)].push_back(n);
-  }
-  put(dir / "RECORD.IDX", idx);
-  put(dir / "AIRCRAFT.DAT", dat);
+  const test_support::Fleet fleet = test_support::write_fleet(dir.string() + "/");
   std::vector<std::string> rows;
-  for (int letter = 0; letter < 26; ++letter) {
-    const std::vector<int>& numbers = letters[static_cast<std::size_t>(letter)];
-    std::string bytes = int16(1 + static_cast<int>(numbers.size()));
-    for (int n : numbers) {
-      bytes += int16(n);
-      rows.push_back(reports::screen_row_text(static_cast<int16_t>(n), records[static_cast<std::size_t>(n)]));
-    }
-    put(dir / (std::string(1, static_cast<char>('A' + letter)) + ".IDX"), bytes);
-  }
+  for (const std::vector<int>& numbers : fleet.letters)
+    for (int n : numbers)
+      rows.push_back(reports::screen_row_text(static_cast<int16_t>(n), fleet.records[static_cast<std::size_t>(n)]));
   return rows;
 }
 
@@ -338,14 +296,29 @@ Figure time_cat_in_tmux(Tmux& tmux, const std::string& cat_script, const std::st
   return summary(ms);
 }
 
-// Opens of the data files (AIRCRAFT.DAT, RECORD.IDX, the letter indexes) in a session that starts the
-// program, runs the alphabetical listing once and leaves: the program under strace.
-long count_data_file_opens(const std::string& dir) {
-  if (std::system("strace -V > /dev/null 2>&1") != 0) return -1;
-  const std::string trace = dir + "/opens.trace";
+// The real program under strace in a session that starts it, runs the alphabetical listing once
+// and leaves: the system calls on the data files (AIRCRAFT.DAT, RECORD.IDX, A.IDX .. Z.IDX; strace
+// -P follows each by the name the program opens it with and by its descriptors), and the listing's
+// time from F1 to its statistics window when each of those calls is held back by delay_us (strace's
+// fault injection, as a share's round trip would hold it back).
+struct TracedListing {
+  long calls = -1;  // -1: no strace
+  double ms = 0;
+};
+
+TracedListing traced_listing(const std::string& dir, int delay_us) {
+  TracedListing out;
+  if (std::system("strace -V > /dev/null 2>&1") != 0) return out;
+  const std::string trace = dir + "/calls.trace";
+  std::string paths;
+  std::vector<std::string> names{"AIRCRAFT.DAT", "RECORD.IDX"};
+  for (char c = 'A'; c <= 'Z'; ++c) names.push_back(std::string(1, c) + ".IDX");
+  for (const std::string& name : names)
+    paths += " -P 'VLR/AIRCRAFT/" + name + "' -P '" + dir + "/VLR/AIRCRAFT/" + name + "'";
+  const std::string inject = delay_us > 0 ? " -e inject=all:delay_exit=" + std::to_string(delay_us) : "";
   const std::string script = dir + "/traced.sh";
-  write_script(script, std::string("exec strace -f -qq -e trace=open,openat,creat -o '") + trace + "' '" +
-                           VELAIR_PROGRAM + "'");
+  write_script(script, "exec strace -f -qq -c -o '" + trace + "'" + paths + inject + " '" + VELAIR_PROGRAM +
+                           "' 2> '" + dir + "/traced.err'");
   {
     e2e::Options o;
     o.cwd = dir;
@@ -353,8 +326,11 @@ long count_data_file_opens(const std::string& dir) {
     e2e::Terminal t(o);
     to_search_screen(t);
     if (!t.wait_for_text(20, "F1 = LIST ALPHABETICALLY", 20)) fail("traced: no search screen", t);
+    const auto t0 = std::chrono::steady_clock::now();
     t.send(e2e::keys::f(1));
-    if (!t.wait_for_text(16, "Any Key to Continue", 120)) fail("traced: the listing did not end", t);
+    if (!t.wait_until([&] { return statistics_window_started(t); }, 300)) fail("traced: the listing did not end", t);
+    out.ms = ms_since(t0);
+    if (!t.wait_for_text(16, "Any Key to Continue", 120)) fail("traced: no statistics window", t);
     t.send(" ");
     if (!t.wait_for_text(20, "F1 = LIST ALPHABETICALLY", 20)) fail("traced: no search screen after", t);
     t.send(e2e::keys::escape);
@@ -362,21 +338,15 @@ long count_data_file_opens(const std::string& dir) {
     t.send("6");
     if (!t.wait_exit(20)) fail("traced: the program did not end", t);
   }
+  // The summary's last line: "100.00  seconds  usecs/call  calls  [errors]  total".
   const auto text = e2e::read_file(trace);
-  if (!text) return -1;
-  static const std::regex data_file(R"re(open(at)?\(.*"[^"]*(AIRCRAFT\.DAT|RECORD\.IDX|/[A-Z_0-9]\.IDX)")re",
-                                    std::regex::icase);
-  long opens = 0;
-  std::size_t at = 0;
-  while (at < text->size()) {
-    std::size_t end = text->find('\n', at);
-    if (end == std::string::npos) end = text->size();
-    if (std::regex_search(text->begin() + static_cast<std::ptrdiff_t>(at),
-                          text->begin() + static_cast<std::ptrdiff_t>(end), data_file))
-      ++opens;
-    at = end + 1;
-  }
-  return opens;
+  if (!text) return out;
+  const std::size_t at = text->rfind("total");
+  const std::size_t line = text->rfind('\n', at);
+  std::istringstream fields(text->substr(line == std::string::npos ? 0 : line + 1));
+  std::string percent, seconds, per_call;
+  fields >> percent >> seconds >> per_call >> out.calls;
+  return out;
 }
 
 std::string ratio_text(double ratio) {
@@ -474,11 +444,17 @@ int main() {
 
   printed_figures(work, runs);
 
-  const long opens = count_data_file_opens(work.path());
-  if (opens < 0)
-    std::printf("strace not found: the opens of data files are not counted\n");
-  else
-    std::printf("opens of data files in a session running the alphabetical listing once: %ld  %s\n", opens,
-                bench::goal("<= 60", opens <= 60).c_str());
+  const TracedListing counted = traced_listing(work.path(), 0);
+  if (counted.calls < 0) {
+    std::printf("strace not found: the calls on the data files are not counted\n");
+  } else {
+    std::printf("the program's calls on the data files in a session running the alphabetical listing once "
+                "(strace): %ld  %s\n",
+                counted.calls, bench::goal("<= 300", counted.calls <= 300).c_str());
+    const TracedListing delayed = traced_listing(work.path(), 300);
+    std::printf("the listing with 0.3 ms added to each of those calls (strace's injection), F1 to the statistics "
+                "window: %.1f ms, %.1f ms without  %s\n",
+                delayed.ms, counted.ms, bench::goal("< 500 ms", delayed.ms < 500).c_str());
+  }
   return 0;
 }

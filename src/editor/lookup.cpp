@@ -1,6 +1,7 @@
 // Record lookup: by number through RECORD.IDX, or by the start of the name through the letter index
 // of its first letter, with the scrolling match list under the record form. One lookup, its match list
-// included, is one action: its files stay open from the first read to the end of the lookup.
+// included, is one action: its files stay open from the first read to the end of the lookup, and what
+// it read of them until it waits.
 #include <string>
 #include <string_view>
 
@@ -95,7 +96,10 @@ void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, EditorState& 
   const int last = files.letter_last_entry(letter);  // a negative count lists nothing
   for (int i = 2; i <= last; ++i) {
     const int16_t r = files.letter_entry(letter, i);
-    if (!console::poll_key(c).empty() && ui::pause_listing(c)) break;
+    if (!console::poll_key(c).empty()) {
+      if (ui::pause_listing(c)) break;
+      files.close();  // what is read after the pause is what the files hold then
+    }
     // load_record turns down entries that are no record number without touching a file.
     const bool found = store::load_record(files, st, r);
     result.not_found = !found;
@@ -125,6 +129,8 @@ void find_by_name(ui::Context& ctx, ActionFiles& files, Store& st, EditorState& 
   console::write_text(c, std::string(12, ' '));
 
   if (count == 1) {
+    // Read as it is after the pause above, not as the scan found it.
+    files.forget();
     result.record_number = first.number;
     result.not_found = !store::load_record(files, st, first.number);
   } else {

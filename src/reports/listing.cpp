@@ -49,9 +49,16 @@ void place(std::string& line, int column, std::string_view text) {
 }
 
 // The key check between two records: any key pauses; Escape as the key after it stops the report.
-void check_for_pause(console::Console& c, ReportState& rs) {
-  if (console::poll_key(c).empty()) return;
-  if (ui::pause_listing(c)) rs.stop_requested = true;
+// True when the listing paused and goes on: the files were closed while it waited, so that what it
+// reads next is what they hold then.
+bool check_for_pause(console::Console& c, ReportState& rs, store::ActionFiles& files) {
+  if (console::poll_key(c).empty()) return false;
+  if (ui::pause_listing(c)) {
+    rs.stop_requested = true;
+    return false;
+  }
+  files.close();
+  return true;
 }
 
 // The rows a listing shows at once: 7..17, the line end after each row in 18 scrolling it up. The
@@ -74,8 +81,9 @@ Pace listing_pace(const console::Console& c, const ReportState& rs, bool on_scre
 }
 
 // After a row has been shown: waits until the next may come, on the keyboard, so that a key ends
-// the wait at once (the key check after it then pauses the listing at the row shown).
-void row_shown(console::Console& c, Pace& p) {
+// the wait at once (the key check after it then pauses the listing at the row shown). What was read
+// before the wait is dropped: each row that comes at the pace is read as the files are when it comes.
+void row_shown(console::Console& c, Pace& p, store::ActionFiles& files) {
   if (p.interval <= 0 || ++p.rows_shown < screenful) return;
   const double now = c.backend->seconds();
   // The schedule starts with the last row of the first screenful, and again after a pause or a row
@@ -83,6 +91,7 @@ void row_shown(console::Console& c, Pace& p) {
   if (p.rows_shown == screenful || now - p.next_due > p.interval) p.next_due = now;
   p.next_due += p.interval;
   console::wait_for_key(c, p.next_due - now);
+  files.forget();
 }
 
 // A letter index may list a number that has no record (or, damaged, one outside the record range):
@@ -246,7 +255,8 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   console::Console& c = ctx.con;
   begin_report(c, rs);
 
-  // The report is one action: its files stay open from the first letter to the statistics window.
+  // The report is one action: its files stay open from the first letter to the statistics window, and
+  // what it read of them until it waits.
   store::ActionFiles files(ui::aircraft_directory(ctx));
   SortWork& w = rs.sort_work;
   Pace pace = listing_pace(c, rs, on_screen);
@@ -270,7 +280,8 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
 
     for (int i = 2; i <= last; ++i) {
       const int16_t r = w.record_numbers[static_cast<std::size_t>(w.order[static_cast<std::size_t>(i)])];
-      // Read again: a record another copy changed since the first pass shows as it is now.
+      // Read again: after a pause, or a wait for the pace, a record another copy changed since the
+      // first pass shows as it is now.
       if (!load_listed(files, st, r)) continue;
       ++rs.records_searched;
       ++rs.records_matched;
@@ -281,8 +292,8 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       print_report_row(ctx, st, rs, r);
       if (!on_screen) continue;
       show_row(c, r, st.record);
-      row_shown(c, pace);
-      check_for_pause(c, rs);
+      row_shown(c, pace, files);
+      check_for_pause(c, rs, files);
       if (rs.stop_requested) break;
     }
   }
@@ -303,13 +314,14 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
     if (on_screen) console::move_cursor(c, 18, 1);
     for (int i = 2; i <= n; ++i) {
       const int16_t r = files.letter_entry(static_cast<uint8_t>(letter), i);
-      const bool found = load_listed(files, st, r);
-      // The record loaded when the stop is confirmed is neither tested nor counted.
-      if (on_screen) check_for_pause(c, rs);
+      bool found = load_listed(files, st, r);
+      // The record loaded when the stop is confirmed is neither tested nor counted; after a pause it
+      // is read again.
+      if (on_screen && check_for_pause(c, rs, files)) found = load_listed(files, st, r);
       if (rs.stop_requested) break;
       if (!found) continue;
       ++rs.records_searched;
-      if (match_and_list(ctx, st, rs, r, on_screen)) row_shown(c, pace);
+      if (match_and_list(ctx, st, rs, r, on_screen)) row_shown(c, pace, files);
     }
   }
   files.close();

@@ -62,8 +62,8 @@ FileImage read_file_image(const std::string& dir, const std::map<std::string, st
   auto it = found.find(name);
   f.found_as = it == found.end() ? name : it->second;
   f.name = std::move(name);
-  if (it != found.end() && console::is_host_file(dir + f.found_as))
-    f.bytes = console::read_host_file(dir + f.found_as);
+  // Read by its length, in one call: check and repair hold the lock that keeps writers out.
+  if (it != found.end()) f.bytes = console::read_regular_host_file(dir + f.found_as);
   return f;
 }
 

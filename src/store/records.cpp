@@ -51,17 +51,6 @@ void close_if_open(std::optional<console::RecordFile>& f) {
   console::close_file(closing);
 }
 
-// An index file's one field is its whole 2-byte record.
-int16_t read_entry(console::RecordFile& f, long n) {
-  console::read_record(f, n);
-  return console::bytes_to_int(f.buffer);
-}
-
-void write_entry(console::RecordFile& f, long n, int16_t value) {
-  console::set_field(f, 1, console::int_to_bytes(value));
-  console::write_record(f, n);
-}
-
 // Everything past the end of AIRCRAFT.DAT, and any hole a write beyond the end left, reads as NUL
 // bytes only. A stored slot never does: every field is padded with blanks.
 bool never_written(std::string_view slot) {
@@ -119,12 +108,66 @@ bool is_loaded_record(const Store& st, int16_t slot, const AircraftRecord& now) 
   return slot == st.slot || now.fields == st.loaded.fields;
 }
 
+// The operations below take no lock: their callers hold it for all their reads and writes.
+
+// Rewrites the slot of the current record in place. A rewrite that a power cut stops may leave the
+// slot torn between two records; the save copy, on the disk before the slot is touched, lets repair
+// finish it. `before`: the slot's bytes as the caller read them under its lock, if it did.
+void rewrite_slot(ActionFiles& files, Store& st, const AircraftRecord* before) {
+  detail::SaveCopy copy{st.slot, std::string(record_length, '\0'), detail::slot_bytes(st.record)};
+  AircraftRecord old;
+  if (before != nullptr) {
+    copy.before = detail::slot_bytes(*before);
+  } else if (files.read_slot(st.slot, old)) {
+    copy.before = detail::slot_bytes(old);
+  }
+  detail::write_save_copy(files.directory(), copy);
+  files.write_slot(st.slot, st.record);
+  files.flush();
+  detail::remove_save_copy(files.directory());
+}
+
+void add_unlocked(ActionFiles& files, Store& st, int n) {
+  const int16_t highest = files.record_index_entry(1);
+  // A negative count, or one that cannot be raised, belongs to a damaged file: handing out a slot
+  // from it would overwrite records.
+  if (highest < 0 || highest == std::numeric_limits<int16_t>::max())
+    console::report_error(console::err::bad_record_number);
+  const int16_t slot = static_cast<int16_t>(highest + 1);
+  st.slot = slot;
+  files.write_slot(slot, st.record);
+  files.flush();
+
+  // Two flushes: the raised count is on the disk before entry n names the slot.
+  files.write_record_index_entry(1, slot);
+  files.flush();
+  files.write_record_index_entry(n, slot);
+  files.flush();
+
+  const std::string& name = st.record.fields[0];
+  list_in_letter_index(files, name.empty() ? 0 : static_cast<uint8_t>(name[0]), n);
+}
+
+// Takes n out of the letter index of c, the last listed number taking its place; false (and nothing
+// written) when c's index does not list n.
+bool unlist(ActionFiles& files, uint8_t c, int n) {
+  const std::vector<int16_t> entries = listed_numbers(files, c);
+  const auto at = std::find(entries.begin(), entries.end(), n);
+  if (at == entries.end()) return false;
+  const int j = static_cast<int>(at - entries.begin()) + 2;  // its position in the file
+  const int last = static_cast<int>(entries.size()) + 1;     // the position of the last listed entry
+  if (j < last) files.write_letter_entry(c, j, entries.back());
+  files.write_letter_entry(c, 1, static_cast<int16_t>(last - 1));
+  files.flush();
+  return true;
+}
+
 // An add under the lowest free number, in place of `asked`.
 SaveResult add_under_lowest_free(ActionFiles& files, Store& st, int asked) {
   AircraftRecord unused;
   for (int n = first_record_number; n <= last_record_number; ++n) {
     if (slot_holding(files, n, unused) != 0) continue;
-    add_record(files, st, n);
+    add_unlocked(files, st, n);
     return {SaveOutcome::added_as_other, n};
   }
   return {SaveOutcome::no_free_number, asked};
@@ -147,53 +190,130 @@ auto in_own_action(const console::Directory& dir, Operation op) {
 }  // namespace
 
 void ActionFiles::close() {
-  close_if_open(letter_);
-  close_if_open(data_);
-  close_if_open(record_index_);
+  for (Held* h : {&letter_, &data_, &record_index_}) close_if_open(h->file);
+  forget();
+}
+
+void ActionFiles::forget() {
+  for (Held* h : {&record_index_, &data_, &letter_}) {
+    h->pieces.clear();
+    h->end.reset();
+    h->read_once = false;
+  }
 }
 
 void ActionFiles::flush() {
-  for (std::optional<console::RecordFile>* f : {&record_index_, &data_, &letter_})
-    if (*f && (*f)->written) close_if_open(*f);
+  // What was read stays: the actions that write hold the lock, and their own writes dropped the
+  // pieces they fell in.
+  for (Held* h : {&record_index_, &data_, &letter_})
+    if (h->file && h->file->written) close_if_open(h->file);
 }
 
 // Each file is opened at its first use, and its path made only then: a walk asks for the files of
 // every record it reads.
-console::RecordFile& ActionFiles::record_index() {
-  if (!record_index_) record_index_ = open_with_fields(detail::record_index_path(dir_), 2, {2});
-  return *record_index_;
+ActionFiles::Held& ActionFiles::record_index() {
+  if (!record_index_.file) record_index_.file = open_with_fields(detail::record_index_path(dir_), 2, {2});
+  return record_index_;
 }
 
-console::RecordFile& ActionFiles::data() {
-  if (!data_) data_ = open_with_fields(detail::data_path(dir_), record_length, data_fields());
-  return *data_;
+ActionFiles::Held& ActionFiles::data() {
+  if (!data_.file) data_.file = open_with_fields(detail::data_path(dir_), record_length, data_fields());
+  return data_;
 }
 
-console::RecordFile& ActionFiles::letter(uint8_t c) {
+ActionFiles::Held& ActionFiles::letter(uint8_t c) {
   // A walk asks for one letter thousands of times: its path is made once.
-  if (letter_ && c == letter_key_) return *letter_;
-  const std::string path = letter_index_path(dir_, c);
-  if (letter_ && letter_->path != path) close_if_open(letter_);
-  letter_key_ = c;
-  if (!letter_) letter_ = open_with_fields(path, 2, {2});
-  return *letter_;
+  if (c != letter_key_) {
+    std::string path = letter_index_path(dir_, c);
+    if (path != letter_path_) {
+      close_if_open(letter_.file);
+      letter_.pieces.clear();
+      letter_.end.reset();
+      letter_.read_once = false;
+      letter_path_ = std::move(path);
+    }
+    letter_key_ = c;
+  }
+  if (!letter_.file) letter_.file = open_with_fields(letter_path_, 2, {2});
+  return letter_;
+}
+
+void ActionFiles::read(Held& h, long n, int length, std::string& out) {
+  console::RecordFile& f = *h.file;
+  // A number that is no record (below 1) is refused as the record file services refuse it.
+  if ((!h.read_once && h.pieces.empty()) || n < 1) {
+    h.read_once = true;
+    console::read_record(f, n);
+    out = f.buffer;
+    return;
+  }
+  out.assign(static_cast<std::size_t>(length), '\0');
+  const int64_t start = static_cast<int64_t>(n - 1) * length, stop = start + length;
+  for (int64_t at = start; at < stop;) {
+    const int64_t k = at / piece_size, in = at - k * piece_size;
+    const int64_t take = std::min(stop - at, piece_size - in);
+    const std::string& p = piece(h, k, in + take);
+    const auto held = static_cast<int64_t>(p.size());
+    if (in < held)
+      std::copy_n(p.data() + in, std::min(take, held - in), out.data() + (at - start));
+    at += take;
+  }
+}
+
+const std::string& ActionFiles::piece(Held& h, int64_t k, int64_t reach) {
+  Piece& p = h.pieces[k];
+  // A read gives a whole small file, or a whole piece, at once; the end of the file is only looked
+  // for when what is asked for lies past what it gave.
+  while (static_cast<int64_t>(p.bytes.size()) < reach && !p.ends) {
+    const int64_t at = k * piece_size + static_cast<int64_t>(p.bytes.size());
+    if (h.end && at >= *h.end) {
+      p.ends = true;
+      break;
+    }
+    const std::size_t held = p.bytes.size();
+    p.bytes.resize(static_cast<std::size_t>(piece_size));
+    std::size_t got = 0;
+    try {
+      got = console::read_at(*h.file, at, p.bytes.data() + held, p.bytes.size() - held);
+    } catch (const console::Error&) {
+      p.bytes.resize(held);  // only what was read stays
+      throw;
+    }
+    p.bytes.resize(held + got);
+    if (got == 0) {
+      p.ends = true;
+      h.end = at;
+    }
+  }
+  return p.bytes;
+}
+
+void ActionFiles::write(Held& h, long n) {
+  console::RecordFile& f = *h.file;
+  console::write_record(f, n);
+  // The pieces it fell in are read again when next asked for; an end it moved moves with it.
+  const int64_t start = static_cast<int64_t>(n - 1) * f.length, stop = start + f.length;
+  for (int64_t k = start / piece_size; k <= (stop - 1) / piece_size; ++k) h.pieces.erase(k);
+  if (h.end && stop > *h.end) h.end = stop;
 }
 
 int16_t ActionFiles::record_index_entry(long n) {
-  return read_entry(record_index(), n);
+  read(record_index(), n, 2, scratch_);
+  return console::bytes_to_int(scratch_);
 }
 
 void ActionFiles::write_record_index_entry(long n, int16_t value) {
-  write_entry(record_index(), n, value);
+  Held& h = record_index();
+  console::set_field(*h.file, 1, console::int_to_bytes(value));
+  write(h, n);
 }
 
 bool ActionFiles::read_slot(int16_t s, AircraftRecord& record) {
-  console::RecordFile& dat = data();
-  console::read_record(dat, s);
-  if (never_written(dat.buffer)) return false;
+  read(data(), s, record_length, scratch_);
+  if (never_written(scratch_)) return false;
   // Copied into the record's own strings: a scan over thousands of slots allocates nothing per field
   // (a field already at its width is only overwritten).
-  const char* at = dat.buffer.data();
+  const char* at = scratch_.data();
   for (int k = 0; k < field_count; ++k) {
     const auto width = static_cast<std::size_t>(field_widths[k]);
     std::string& f = record.fields[k];
@@ -205,24 +325,33 @@ bool ActionFiles::read_slot(int16_t s, AircraftRecord& record) {
 }
 
 void ActionFiles::write_slot(int16_t s, const AircraftRecord& record) {
-  console::RecordFile& dat = data();
-  console::read_record(dat, s);
-  for (int k = 0; k < field_count; ++k) console::set_field(dat, k + 1, record.fields[k]);
-  console::write_record(dat, s);
+  Held& h = data();
+  // The fields cover the whole slot.
+  for (int k = 0; k < field_count; ++k) console::set_field(*h.file, k + 1, record.fields[k]);
+  write(h, s);
 }
 
 int16_t ActionFiles::letter_entry(uint8_t c, long n) {
-  return read_entry(letter(c), n);
+  read(letter(c), n, 2, scratch_);
+  return console::bytes_to_int(scratch_);
 }
 
 void ActionFiles::write_letter_entry(uint8_t c, long n, int16_t value) {
-  write_entry(letter(c), n, value);
+  Held& h = letter(c);
+  console::set_field(*h.file, 1, console::int_to_bytes(value));
+  write(h, n);
 }
 
 int ActionFiles::letter_last_entry(uint8_t c) {
-  console::RecordFile& f = letter(c);
-  const int last = read_entry(f, 1);
-  return static_cast<int>(std::min<long>(last, console::records_in_file(f)));
+  Held& h = letter(c);
+  h.read_once = true;  // the walk that follows reads the index whole
+  read(h, 1, 2, scratch_);
+  const int last = console::bytes_to_int(scratch_);
+  // The end of the file counts only where the entries read so far do not reach the last one (no
+  // count reaches past the first piece).
+  const std::string& entries = piece(h, 0, 2 * static_cast<int64_t>(std::max(last, 0)));
+  if (static_cast<int64_t>(entries.size()) >= 2 * static_cast<int64_t>(last)) return last;
+  return static_cast<int>((entries.size() + 1) / 2);
 }
 
 std::string letter_index_name(uint8_t c) {
@@ -260,15 +389,7 @@ bool load_record(const console::Directory& dir, Store& st, int n) {
 
 void store_record(ActionFiles& files, Store& st) {
   console::DirectoryLock lock(files.directory().path());
-  // A rewrite in place that a power cut stops may leave the slot torn between two records; the save
-  // copy, on the disk before the slot is touched, lets repair finish it.
-  detail::SaveCopy copy{st.slot, std::string(record_length, '\0'), detail::slot_bytes(st.record)};
-  AircraftRecord old;
-  if (files.read_slot(st.slot, old)) copy.before = detail::slot_bytes(old);
-  detail::write_save_copy(files.directory(), copy);
-  files.write_slot(st.slot, st.record);
-  files.flush();
-  detail::remove_save_copy(files.directory());
+  rewrite_slot(files, st, nullptr);
 }
 
 void store_record(const console::Directory& dir, Store& st) {
@@ -278,25 +399,7 @@ void store_record(const console::Directory& dir, Store& st) {
 void add_record(ActionFiles& files, Store& st, int n) {
   if (!is_record_number(n)) console::report_error(console::err::bad_record_number);
   console::DirectoryLock lock(files.directory().path());
-
-  const int16_t highest = files.record_index_entry(1);
-  // A negative count, or one that cannot be raised, belongs to a damaged file: handing out a slot
-  // from it would overwrite records.
-  if (highest < 0 || highest == std::numeric_limits<int16_t>::max())
-    console::report_error(console::err::bad_record_number);
-  const int16_t slot = static_cast<int16_t>(highest + 1);
-  st.slot = slot;
-  files.write_slot(slot, st.record);
-  files.flush();
-
-  // Two flushes: the raised count is on the disk before entry n names the slot.
-  files.write_record_index_entry(1, slot);
-  files.flush();
-  files.write_record_index_entry(n, slot);
-  files.flush();
-
-  const std::string& name = st.record.fields[0];
-  list_in_letter_index(files, name.empty() ? 0 : static_cast<uint8_t>(name[0]), n);
+  add_unlocked(files, st, n);
 }
 
 void add_record(const console::Directory& dir, Store& st, int n) {
@@ -319,15 +422,7 @@ bool letter_index_lists(ActionFiles& files, uint8_t c, int n) {
 
 bool remove_from_letter_index(ActionFiles& files, uint8_t c, int n) {
   console::DirectoryLock lock(files.directory().path());
-  const std::vector<int16_t> entries = listed_numbers(files, c);
-  const auto at = std::find(entries.begin(), entries.end(), n);
-  if (at == entries.end()) return false;
-  const int j = static_cast<int>(at - entries.begin()) + 2;  // its position in the file
-  const int last = static_cast<int>(entries.size()) + 1;     // the position of the last listed entry
-  if (j < last) files.write_letter_entry(c, j, entries.back());
-  files.write_letter_entry(c, 1, static_cast<int16_t>(last - 1));
-  files.flush();
-  return true;
+  return unlist(files, c, n);
 }
 
 SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is_new) {
@@ -339,21 +434,21 @@ SaveResult save_edited_record(ActionFiles& files, Store& st, int number, bool is
   AircraftRecord now;
   const int16_t slot = slot_holding(files, number, now);
   if (slot == 0) {
-    add_record(files, st, number);
+    add_unlocked(files, st, number);
     return {is_new ? SaveOutcome::added : SaveOutcome::added_again, number};
   }
   if (is_new || !is_loaded_record(st, slot, now)) return add_under_lowest_free(files, st, number);
 
   const SaveOutcome outcome = slot == st.slot ? SaveOutcome::in_place : SaveOutcome::followed;
   st.slot = slot;
-  store_record(files, st);
+  rewrite_slot(files, st, &now);
   // A rename to another first character moves the number to the new letter's index, so the name
   // lookup and the listings find the record under its new name. The index that lists it is the one of
   // the name the files held until now, whichever copy gave it that name.
   const uint8_t old_key = name_key(now.fields[0]), new_key = name_key(st.record.fields[0]);
   if (!same_letter_index(old_key, new_key)) {
-    remove_from_letter_index(files, old_key, number);
-    if (!letter_index_lists(files, new_key, number)) add_to_letter_index(files, new_key, number);
+    unlist(files, old_key, number);
+    if (!letter_index_lists(files, new_key, number)) list_in_letter_index(files, new_key, number);
   }
   return {outcome, number};
 }
@@ -373,7 +468,7 @@ DeleteOutcome delete_record(ActionFiles& files, const Store& st, int number) {
   files.flush();
   // The index of the name the files hold: another copy may have renamed the record since the load.
   // An index that does not list the number stays as it is, so no other record loses its entry.
-  remove_from_letter_index(files, name_key(now.fields[0]), number);
+  unlist(files, name_key(now.fields[0]), number);
   return DeleteOutcome::deleted;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The aircraft data store: AIRCRAFT.DAT (236-byte slots), RECORD.IDX (record number -> slot) and the
 // letter indexes A.IDX .. Z.IDX, in the aircraft directory it is given (console::Directory). The files
-// one user action uses are kept open for that action only (ActionFiles); nothing is cached.
+// one user action uses, and what it read of them, are kept for that action only (ActionFiles).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,18 +66,29 @@ struct Store {
 // window, one delete, one save or add: RECORD.IDX, AIRCRAFT.DAT and one letter index at a time, each
 // opened at its first use. close() ends the action; an error that unwinds it closes what is open
 // through the files themselves, so no file stays open between two user actions.
-// Nothing is cached: every entry and slot is read from its file when it is asked for, so a change that
-// another copy makes between two reads is seen. Writes reach the disk at flush(), which closes the
-// written files (their next use opens them again).
+// A file is read in few calls, as a network share wants: a file's first read since it was opened or
+// forgotten reads just the entry or slot asked for (an action that reads one record), every later
+// one the piece of the file around it - an index whole, AIRCRAFT.DAT in pieces of piece_size - kept
+// until the action ends or forget() drops it. So what the action shows is as fresh as its last
+// forget(), which the walks call wherever they wait (a pause, the listing's pace), and nothing read
+// is kept from one action to the next. A write goes to the file at once (and drops the pieces it
+// falls in); writes reach the disk at flush(), which closes the written files (their next use opens
+// them again). The actions that write take the directory lock before their first read, so what they
+// hold is what the files hold.
 class ActionFiles {
  public:
+  static constexpr int64_t piece_size = 256 * 1024;
+
   explicit ActionFiles(console::Directory dir) : dir_(std::move(dir)) {}
   ActionFiles(const ActionFiles&) = delete;
   ActionFiles& operator=(const ActionFiles&) = delete;
 
   const console::Directory& directory() const { return dir_; }
+  // Closes every file and drops what was read; a later use opens them again.
   void close();
   void flush();
+  // Drops what was read; the files stay open.
+  void forget();
 
   int16_t record_index_entry(long n);
   void write_record_index_entry(long n, int16_t value);
@@ -89,17 +101,37 @@ class ActionFiles {
   int16_t letter_entry(uint8_t c, long n);
   void write_letter_entry(uint8_t c, long n, int16_t value);
   // The last entry worth reading: entry 1, but no further than the file reaches. Entries past its end
-  // would read as 0, no record number, so a damaged count costs no more than the real entries.
+  // would read as 0, no record number, so a damaged count costs no more than the real entries. Reads
+  // the index whole: a walk over its entries follows.
   int letter_last_entry(uint8_t c);
 
  private:
-  console::RecordFile& record_index();
-  console::RecordFile& data();
-  console::RecordFile& letter(uint8_t c);
+  // The bytes of a file from piece_size x its number on, as far as they were read.
+  struct Piece {
+    std::string bytes;
+    bool ends = false;  // the file ends where they do
+  };
+  // A file of the action and what the action read of it.
+  struct Held {
+    std::optional<console::RecordFile> file;
+    std::map<int64_t, Piece> pieces;  // by number
+    std::optional<int64_t> end;       // where the file ends, once a read has met it
+    bool read_once = false;           // read since it was opened or forgotten
+  };
+  Held& record_index();
+  Held& data();
+  Held& letter(uint8_t c);
+  // Record n of `length` bytes into out (NUL past the end of the file).
+  void read(Held& h, long n, int length, std::string& out);
+  // Piece k, read as far as its first `reach` bytes at least, or to the end of the file.
+  const std::string& piece(Held& h, int64_t k, int64_t reach);
+  void write(Held& h, long n);
 
   const console::Directory dir_;
-  std::optional<console::RecordFile> record_index_, data_, letter_;
-  int letter_key_ = -1;  // the first character letter_ was last asked for
+  Held record_index_, data_, letter_;
+  int letter_key_ = -1;      // the first character letter_ was last asked for
+  std::string letter_path_;  // the index letter_ is and holds pieces of
+  std::string scratch_;      // the record read last
 };
 
 bool load_record(const console::Directory& dir, Store& st, int n);  // true = found

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,16 @@ struct PacedBackend : SnapshotBackend {
   };
   std::vector<TimedWait> timed_waits;
   double present_seconds = 0;
+  std::function<void(int bottom)> at_timed_wait;  // what another copy does during a wait
   void present(const console::Screen& s) override {
     SnapshotBackend::present(s);
     clock += present_seconds;
   }
   bool wait_input(std::deque<console::RawKey>& queue, double timeout_seconds) override {
-    if (timeout_seconds > 0) timed_waits.push_back({clock, timeout_seconds, bottom_number(shown)});
+    if (timeout_seconds > 0) {
+      timed_waits.push_back({clock, timeout_seconds, bottom_number(shown)});
+      if (at_timed_wait) at_timed_wait(bottom_number(shown));
+    }
     return SnapshotBackend::wait_input(queue, timeout_seconds);
   }
 };
@@ -167,6 +172,25 @@ TEST_F(Pacing, AKeyDuringAWaitPausesAtTheRowShownAndThePaceStartsAgain) {
       for (std::size_t k = 6; k < waits.size(); ++k) EXPECT_NEAR(waits[k].seconds, tick, 1e-9) << k;
     }
   }
+}
+
+
+// A row that comes at the pace is read when it comes: a record another copy renames while the
+// listing waits for the pace, after its letter was sorted, shows under its new name.
+TEST_F(Pacing, ARowThatComesAtThePaceShowsTheRecordAsItIsThen) {
+  PacedRig rig(db);
+  std::vector<Aircraft> changed = numbered_fleet();
+  changed.back().name = "D029 RENAMED";
+  // The wait after the first row of D (record 26): the last record of D is yet to come.
+  rig.backend.at_timed_wait = [&](int bottom) {
+    if (bottom == 26) db.write(changed);
+  };
+  rig.backend.pause(1000);
+  rig.backend.type(" ");
+  reports::list_all_alphabetically(rig.ctx, rig.st, rig.rs);
+  const console::Screen& s = rig.last_wait();
+  SCOPED_TRACE(dump(s));
+  EXPECT_EQ(row_of(s, 17, 1, 16), "   31 D029 RENAM");  // the window's shadow from column 17
 }
 
 }  // namespace

@@ -183,5 +183,35 @@ TEST_F(RecordsTest, AddRefusesDamagedSlotCountAndNumbersOutOfRange) {
   }
 }
 
+
+// One action reads its files in pieces and keeps them until it ends or forgets them: another copy's
+// change shows after forget(), and the action's own writes show at once, before and after their flush.
+TEST_F(RecordsTest, AnActionKeepsWhatItReadUntilItForgetsAndReadsItsOwnWrites) {
+  write_new_data_base();
+  put_record(3, {"CESSNA 150"});
+  store::ActionFiles files(aircraft());
+  ASSERT_TRUE(store::load_record(files, st, 3));
+  ASSERT_TRUE(store::load_record(files, st, 2));  // from the piece read for it
+  overwrite_record(2, {"STINSON"});               // another copy
+  ASSERT_TRUE(store::load_record(files, st, 2));
+  EXPECT_EQ(st.record.fields[0], "SKYHAWK N1190F      ");
+  files.forget();
+  ASSERT_TRUE(store::load_record(files, st, 2));
+  EXPECT_EQ(st.record.fields[0], "STINSON             ");
+
+  EXPECT_EQ(files.letter_last_entry('C'), 2);
+  files.write_letter_entry('C', 3, 12);
+  files.write_letter_entry('C', 1, 3);
+  EXPECT_EQ(files.letter_last_entry('C'), 3);
+  EXPECT_EQ(files.letter_entry('C', 3), 12);
+  files.write_record_index_entry(12, 3);
+  files.flush();
+  EXPECT_EQ(files.record_index_entry(12), 3);
+  EXPECT_EQ(files.letter_entry('C', 3), 12);
+  files.close();
+  EXPECT_EQ(read("C.IDX"), entries({3, 3, 12}));
+  EXPECT_EQ(entry_of(read("RECORD.IDX"), 12), 3);
+}
+
 }  // namespace
 }  // namespace store_test

@@ -46,6 +46,10 @@ void close_file(RecordFile& f, SourcePlace where = SourcePlace::here());
 void truncate_file(RecordFile& f, int64_t length, SourcePlace where = SourcePlace::here());
 // How many records the file reaches into now, a last partial record included.
 long records_in_file(const RecordFile& f, SourcePlace where = SourcePlace::here());
+// One read of up to `length` bytes from byte `offset` on into `into`: how many it gave, fewer where
+// the file ends (or where the system gives fewer at once), 0 from its end on.
+std::size_t read_at(const RecordFile& f, int64_t offset, char* into, std::size_t length,
+                    SourcePlace where = SourcePlace::here());
 
 std::string int_to_bytes(int16_t value);       // 2 bytes, low byte first
 int16_t bytes_to_int(std::string_view bytes);  // the first 2 bytes

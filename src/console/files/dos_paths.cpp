@@ -67,7 +67,34 @@ std::string map_path(std::string_view dos_path, SourcePlace where) try {
   {
     std::string direct = direct_path(split);
     HostStat st;
-    if (!direct.empty() && host_io().stat(direct, st) == 0) return direct;
+    const int e = direct.empty() ? -ENOENT : host_io().stat(direct, st);
+    if (e == 0) return direct;
+    // A new file, or one named in another case, in a folder that is there as written: its folder
+    // needs no walk, only a listing for the name (the walk would keep every folder's name too, and
+    // find the last name just so).
+    const bool plain = !parts.empty() && std::none_of(parts.begin(), parts.end(), [](std::string_view p) {
+      return p == "." || p == "..";  // navigation the walk takes as it stands
+    });
+    if (e == -ENOENT && plain) {
+      const std::string_view last = parts.back();
+      SplitPath folder = split;
+      folder.parts.pop_back();
+      const std::string dir = direct_path(folder);
+      if (!dir.empty() && host_io().stat(dir, st) == 0 && st.type == HostFileType::directory) {
+        std::vector<std::string> entries;
+        std::optional<std::string> found;
+        if (host_io().list_directory(dir, entries) == 0) {
+          for (std::string& entry : entries) {
+            if (entry == last) {
+              found = std::move(entry);  // as lstat finds it: a link that leads nowhere
+              break;
+            }
+            if (same_name(entry, last) && (!found || entry < *found)) found = std::move(entry);
+          }
+        }
+        return join(dir, found ? *found : std::string(last));
+      }
+    }
   }
 
   for (std::size_t i = 0; i < parts.size(); ++i) {

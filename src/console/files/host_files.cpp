@@ -145,6 +145,31 @@ std::optional<std::string> read_host_file(const std::string& host_path, SourcePl
   throw;
 }
 
+std::optional<std::string> read_regular_host_file(const std::string& host_path, SourcePlace where) try {
+  // Non-blocking, so that a FIFO without a writer answers at once.
+  Descriptor f{open_host(host_path, O_RDONLY | O_NONBLOCK)};
+  if (f.fd < 0) {
+    if (f.fd == -ENOENT || !is_host_file(host_path)) return std::nullopt;
+    raise_for(-f.fd);
+  }
+  HostStat st;
+  if (const int e = -host_io().fstat(f.fd, st); e > 0) raise_for(e);
+  if (st.type != HostFileType::regular) return std::nullopt;
+  std::string data(static_cast<std::size_t>(st.size), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    const int64_t r = host_io().read(f.fd, data.data() + got, data.size() - got);
+    if (r < 0) raise_for(static_cast<int>(-r));
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  data.resize(got);
+  return data;
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
+}
+
 std::optional<int64_t> host_file_size(const std::string& host_path, SourcePlace where) try {
   HostStat st;
   if (const int e = -host_io().stat(host_path, st); e > 0) {

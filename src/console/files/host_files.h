@@ -16,6 +16,12 @@ namespace console {
 // The whole file; nothing when it does not exist.
 std::optional<std::string> read_host_file(const std::string& host_path,
                                           SourcePlace where = SourcePlace::here());
+// A regular file whole, as long as it is when opened: its length asked first, then read in one call
+// where the system gives that many bytes at once; nothing when the path names no regular file (none
+// at all, a directory, a FIFO, a device). For a reader that holds the data base lock, which keeps
+// the writers out.
+std::optional<std::string> read_regular_host_file(const std::string& host_path,
+                                                  SourcePlace where = SourcePlace::here());
 // The size of a regular file; nothing when it does not exist.
 std::optional<int64_t> host_file_size(const std::string& host_path, SourcePlace where = SourcePlace::here());
 // Writes bytes to a new file beside host_path, flushes it, renames it into place and flushes the

@@ -126,6 +126,17 @@ void read_record(RecordFile& f, long n, SourcePlace where) try {
   throw;
 }
 
+std::size_t read_at(const RecordFile& f, int64_t offset, char* into, std::size_t length, SourcePlace where) try {
+  require_open(f);
+  if (offset < 0) report_error(err::bad_record_number);
+  const int64_t r = host_io().pread(f.fd, into, length, offset);
+  if (r < 0) raise_read_error(static_cast<int>(-r));
+  return static_cast<std::size_t>(r);
+} catch (Error& e) {
+  e.called_at(where);
+  throw;
+}
+
 long records_in_file(const RecordFile& f, SourcePlace where) try {
   require_open(f);
   HostStat st;

@@ -250,6 +250,7 @@ class PosixTerminal final : public TerminalBackend {
   Screen last_screen_;
   bool have_screen_ = false;
   bool finished_ = false;
+  double last_look_ = 0;  // seconds() when poll_input last asked the terminal
   bool virtual_console_ = false;  // a Linux virtual console: lock LEDs and the speaker work there
   bool speaker_ = false;          // KIOCSOUND is permitted
 };
@@ -451,17 +452,21 @@ bool PosixTerminal::pump(std::deque<RawKey>& queue, double until, bool stop_at_k
 bool PosixTerminal::poll_input(std::deque<RawKey>& queue) {
   check_events();
   // The signal handlers' notes were read just now, so only the terminal is asked, with one poll
-  // that does not wait; the clock is read only for input or a pending escape.
-  if (g.raw_active && decoder_.key_count() < key_backlog) {
+  // that does not wait. A listing looks between every two records: the terminal is asked at most
+  // once a millisecond, later than any typist could tell, so that the looks do not cost a listing
+  // as much as its rows.
+  const double now = seconds();
+  if (g.raw_active && decoder_.key_count() < key_backlog && now - last_look_ >= 0.001) {
+    last_look_ = now;
     pollfd fd{g.in, POLLIN, 0};
     if (::poll(&fd, 1, 0) > 0) {
       if (fd.revents & POLLIN)
-        read_input(seconds());
+        read_input(now);
       else if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
         hang_up();
     }
   }
-  if (decoder_.pending_deadline()) decoder_.flush_pending(seconds());
+  if (decoder_.pending_deadline()) decoder_.flush_pending(now);
   move_keys(queue);
   return !queue.empty();
 }
