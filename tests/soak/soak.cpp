@@ -568,6 +568,7 @@ void Soak::reinstall_and_check() {
   want["S.IDX"] = entries({2, 2});
   std::vector<std::string> problems;
   for (const auto& [name, bytes] : got) {
+    if (name == "VELAIR.LCK") continue;  // the data base lock's file, made at the first lock: no part of it
     if (name == "AIRCRAFT.DAT") {
       if (bytes.size() != 2 * slot_size || bytes.substr(slot_size) != sample_slot())
         problems.push_back("AIRCRAFT.DAT is not the sample record in slot 2 (" +
