@@ -81,17 +81,17 @@ Pace listing_pace(const console::Console& c, const ReportState& rs, bool on_scre
 }
 
 // After a row has been shown: waits until the next may come, on the keyboard, so that a key ends
-// the wait at once (the key check after it then pauses the listing at the row shown). What was read
-// before the wait is dropped: each row that comes at the pace is read as the files are when it comes.
-void row_shown(console::Console& c, Pace& p, store::ActionFiles& files) {
-  if (p.interval <= 0 || ++p.rows_shown < screenful) return;
+// the wait at once (the key check after it then pauses the listing at the row shown). Whether it
+// waited.
+bool row_shown(console::Console& c, Pace& p) {
+  if (p.interval <= 0 || ++p.rows_shown < screenful) return false;
   const double now = c.backend->seconds();
   // The schedule starts with the last row of the first screenful, and again after a pause or a row
   // that came late, so that the rows after it do not come at once to catch up.
   if (p.rows_shown == screenful || now - p.next_due > p.interval) p.next_due = now;
   p.next_due += p.interval;
   console::wait_for_key(c, p.next_due - now);
-  files.forget();
+  return true;
 }
 
 // A letter index may list a number that has no record (or, damaged, one outside the record range):
@@ -292,7 +292,8 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       print_report_row(ctx, st, rs, r);
       if (!on_screen) continue;
       show_row(c, r, st.record);
-      row_shown(c, pace, files);
+      // A row that comes at the pace is read when it comes, as the files are then: two small reads.
+      if (row_shown(c, pace)) files.forget();
       check_for_pause(c, rs, files);
       if (rs.stop_requested) break;
     }
@@ -308,6 +309,7 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
 
   store::ActionFiles files(ui::aircraft_directory(ctx));
   Pace pace = listing_pace(c, rs, on_screen);
+  double read_since = on_screen ? c.backend->seconds() : 0;
   for (int letter = 'A'; letter <= 'Z' && !rs.stop_requested; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
@@ -317,11 +319,20 @@ void walk_letter_indexes(ui::Context& ctx, store::Store& st, ReportState& rs, bo
       bool found = load_listed(files, st, r);
       // The record loaded when the stop is confirmed is neither tested nor counted; after a pause it
       // is read again.
-      if (on_screen && check_for_pause(c, rs, files)) found = load_listed(files, st, r);
+      if (on_screen && check_for_pause(c, rs, files)) {
+        found = load_listed(files, st, r);
+        read_since = c.backend->seconds();
+      }
       if (rs.stop_requested) break;
       if (!found) continue;
       ++rs.records_searched;
-      if (match_and_list(ctx, st, rs, r, on_screen)) row_shown(c, pace, files);
+      // At the pace, what was read is dropped once a second: a search may read many records between
+      // two rows, which it would otherwise read again for every row.
+      if (!match_and_list(ctx, st, rs, r, on_screen) || !row_shown(c, pace)) continue;
+      if (const double now = c.backend->seconds(); now - read_since >= 1) {
+        files.forget();
+        read_since = now;
+      }
     }
   }
   files.close();

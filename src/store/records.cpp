@@ -14,7 +14,9 @@
 // - the delete, too, reads RECORD.IDX again under the lock and clears the entry only while it names
 //   the record loaded, so it never takes away a record another copy put under the number;
 // - every operation that writes flushes before it returns, and ActionFiles closes every file when the
-//   action ends, so no file stays open between two user actions.
+//   action ends, so no file stays open between two user actions;
+// - what an action read is kept by that action alone, until it waits, so every action, and every row
+//   after a wait, starts from the files as they are then.
 #include <algorithm>
 #include <limits>
 #include <optional>

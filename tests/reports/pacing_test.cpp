@@ -175,22 +175,35 @@ TEST_F(Pacing, AKeyDuringAWaitPausesAtTheRowShownAndThePaceStartsAgain) {
 }
 
 
-// A row that comes at the pace is read when it comes: a record another copy renames while the
-// listing waits for the pace, after its letter was sorted, shows under its new name.
+// A row that comes at the pace shows the record as the files hold it then: a record another copy
+// renames while the listing waits for the pace, after its letter was sorted, shows under its new
+// name, and so does one a search reaches a second or more after the change.
 TEST_F(Pacing, ARowThatComesAtThePaceShowsTheRecordAsItIsThen) {
-  PacedRig rig(db);
-  std::vector<Aircraft> changed = numbered_fleet();
-  changed.back().name = "D029 RENAMED";
-  // The wait after the first row of D (record 26): the last record of D is yet to come.
-  rig.backend.at_timed_wait = [&](int bottom) {
-    if (bottom == 26) db.write(changed);
+  struct Case {
+    const char* name;
+    std::string answer;
+    void (*run)(ui::Context&, store::Store&, reports::ReportState&);
+    int change_at;  // the record shown last at the wait during which it is renamed
   };
-  rig.backend.pause(1000);
-  rig.backend.type(" ");
-  reports::list_all_alphabetically(rig.ctx, rig.st, rig.rs);
-  const console::Screen& s = rig.last_wait();
-  SCOPED_TRACE(dump(s));
-  EXPECT_EQ(row_of(s, 17, 1, 16), "   31 D029 RENAM");  // the window's shadow from column 17
+  // At 5 rows a second: the first wait after the 11th row, a second every fifth row after it.
+  for (const Case& k : {Case{"listing", "", reports::list_all_alphabetically, 26},  // the first of D
+                        Case{"engines", "1\r", reports::search_engine_class, 22}}) {
+    SCOPED_TRACE(k.name);
+    db.write(numbered_fleet());
+    PacedRig rig(db, 5);
+    std::vector<Aircraft> changed = numbered_fleet();
+    changed.back().name = "D029 RENAMED";
+    rig.backend.at_timed_wait = [&](int bottom) {
+      if (bottom == k.change_at) db.write(changed);
+    };
+    rig.backend.type(k.answer);
+    rig.backend.pause(1000);
+    rig.backend.type(" ");
+    k.run(rig.ctx, rig.st, rig.rs);
+    const console::Screen& s = rig.last_wait();
+    SCOPED_TRACE(dump(s));
+    EXPECT_EQ(row_of(s, 17, 1, 16), "   31 D029 RENAM");  // the window's shadow from column 17
+  }
 }
 
 }  // namespace

@@ -37,13 +37,13 @@ class ShareCalls : public ::testing::Test {
 
   // The calls of one action on the share, each listed by kind and file when the count is too high.
   template <typename Action>
-  long calls_of(Action action) {
+  test_support::CallCounts calls_of(Action action) {
     test_support::ShareIo share(console::host_io(), dir_);
     const console::ScopedHostIo scoped(share);
     share.log = &made_;
     made_.clear();
     action();
-    return share.counts.total();
+    return share.counts;
   }
   std::string calls_made() const {
     std::map<std::string, int> times;
@@ -56,7 +56,7 @@ class ShareCalls : public ::testing::Test {
     return calls_of([&] {
       std::ostringstream out, err;
       ASSERT_EQ(commands::run_export(dir_ + "/", "csv", "", out, err), 0) << err.str();
-    });
+    }).total();
   }
 
   std::string dir_;
@@ -69,31 +69,35 @@ class ShareCalls : public ::testing::Test {
 
 TEST_F(ShareCalls, TheListingReadsEachFileWholeOrInLargePieces) {
   reports::ReportState rs;
-  const long calls = calls_of([&] {
+  const test_support::CallCounts calls = calls_of([&] {
     hc_.backend.pause(1);
     hc_.backend.type(" ");
     reports::list_all_alphabetically(ctx_, st_, rs);
   });
   EXPECT_EQ(console::cells_text(hc_.con, 12, 27, 24), "Matched Records =  9998 ");
+  EXPECT_EQ(calls.opens, 28);  // AIRCRAFT.DAT, RECORD.IDX, A.IDX .. Z.IDX
   // Before, it read five entries and slots a record: 50,098 calls.
-  EXPECT_LE(calls, 300) << calls_made();
+  EXPECT_LE(calls.total(), 300) << calls_made();
 }
 
 TEST_F(ShareCalls, ANameLookupWithItsMatchListReadsNoMoreThanTwiceWhatExportReads) {
   const long anchor = export_calls();
-  const long calls = calls_of([&] { editor::find_record(ctx_, st_, es_, "P", 17, 8); });
+  const test_support::CallCounts calls = calls_of([&] { editor::find_record(ctx_, st_, es_, "P", 17, 8); });
   EXPECT_TRUE(es_.match_list_showing);
+  EXPECT_EQ(calls.opens, 3);  // P.IDX, RECORD.IDX, AIRCRAFT.DAT
   EXPECT_GT(anchor, 0);
-  EXPECT_LE(calls, 2 * anchor) << "export: " << anchor << "\n" << calls_made();
+  EXPECT_LE(calls.total(), 2 * anchor) << "export: " << anchor << "\n" << calls_made();
 }
 
 TEST_F(ShareCalls, ASaveMakesAtMostFortyCalls) {
   ASSERT_TRUE(store::load_record(console::Directory(dir_ + "/"), st_, 5000));
   st_.record[store::Field::user_notes] = "SAVED ON THE SHARE";
   bool saved = false;
-  const long calls = calls_of([&] { saved = editor::save_record(ctx_, st_, es_, 5000, false); });
+  const test_support::CallCounts calls =
+      calls_of([&] { saved = editor::save_record(ctx_, st_, es_, 5000, false); });
   EXPECT_TRUE(saved);
-  EXPECT_LE(calls, 40) << calls_made();
+  EXPECT_EQ(calls.writes, 2);  // the save copy, then the slot
+  EXPECT_LE(calls.total(), 40) << calls_made();
   store::Store again;
   ASSERT_TRUE(store::load_record(console::Directory(dir_ + "/"), again, 5000));
   EXPECT_EQ(again.record[store::Field::user_notes].substr(0, 18), "SAVED ON THE SHARE");
