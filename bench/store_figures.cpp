@@ -1,6 +1,6 @@
 // Figures of the aircraft data store:
 // - the name lookup scanning one letter index that lists 9,998 records, each entry, RECORD.IDX entry
-//   and slot read from the files the lookup holds open;
+//   and slot read from the files the lookup holds open (in pieces, as its action reads them);
 // - the installation of a new data base, flushed to the disk, beside one write and flush of the
 //   same number of bytes.
 // The console is headless (its pauses cost no time), so the figures are the store's own work.

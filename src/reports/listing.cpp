@@ -260,6 +260,7 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
   store::ActionFiles files(ui::aircraft_directory(ctx));
   SortWork& w = rs.sort_work;
   Pace pace = listing_pace(c, rs, on_screen);
+  store::AircraftRecord scanned;  // a record of the first pass, which only takes its name
   for (int letter = 'A'; letter <= 'Z' && !rs.stop_requested; ++letter) {
     if (on_screen) console::set_scroll_window(c, 7, 18);
     const int n = files.letter_last_entry(static_cast<uint8_t>(letter));
@@ -270,9 +271,9 @@ void walk_alphabetically(ui::Context& ctx, store::Store& st, ReportState& rs, bo
     int last = 1;
     for (int i = 2; i <= n; ++i) {
       const int16_t r = files.letter_entry(static_cast<uint8_t>(letter), i);
-      if (!load_listed(files, st, r)) continue;
+      if (!store::read_record(files, r, scanned)) continue;
       ++last;
-      w.names[static_cast<std::size_t>(last)] = st.record[Field::aircraft];
+      w.names[static_cast<std::size_t>(last)] = scanned[Field::aircraft];
       w.record_numbers[static_cast<std::size_t>(last)] = r;
       w.order[static_cast<std::size_t>(last)] = static_cast<int16_t>(last);
     }

@@ -240,26 +240,33 @@ ActionFiles::Held& ActionFiles::letter(uint8_t c) {
   return letter_;
 }
 
-void ActionFiles::read(Held& h, long n, int length, std::string& out) {
+std::string_view ActionFiles::read(Held& h, long n, int length) {
   console::RecordFile& f = *h.file;
   // A number that is no record (below 1) is refused as the record file services refuse it.
   if ((!h.read_once && h.pieces.empty()) || n < 1) {
     h.read_once = true;
     console::read_record(f, n);
-    out = f.buffer;
-    return;
+    return f.buffer;
   }
-  out.assign(static_cast<std::size_t>(length), '\0');
   const int64_t start = static_cast<int64_t>(n - 1) * length, stop = start + length;
+  const int64_t first = start / piece_size;
+  if ((stop - 1) / piece_size == first) {
+    const int64_t in = start - first * piece_size;
+    const std::string& p = piece(h, first, in + length);
+    if (static_cast<int64_t>(p.size()) >= in + length)
+      return std::string_view(p).substr(static_cast<std::size_t>(in), static_cast<std::size_t>(length));
+  }
+  // Across two pieces, or past the end of the file.
+  scratch_.assign(static_cast<std::size_t>(length), '\0');
   for (int64_t at = start; at < stop;) {
     const int64_t k = at / piece_size, in = at - k * piece_size;
     const int64_t take = std::min(stop - at, piece_size - in);
     const std::string& p = piece(h, k, in + take);
     const auto held = static_cast<int64_t>(p.size());
-    if (in < held)
-      std::copy_n(p.data() + in, std::min(take, held - in), out.data() + (at - start));
+    if (in < held) std::copy_n(p.data() + in, std::min(take, held - in), scratch_.data() + (at - start));
     at += take;
   }
+  return scratch_;
 }
 
 const std::string& ActionFiles::piece(Held& h, int64_t k, int64_t reach) {
@@ -300,8 +307,7 @@ void ActionFiles::write(Held& h, long n) {
 }
 
 int16_t ActionFiles::record_index_entry(long n) {
-  read(record_index(), n, 2, scratch_);
-  return console::bytes_to_int(scratch_);
+  return console::bytes_to_int(read(record_index(), n, 2));
 }
 
 void ActionFiles::write_record_index_entry(long n, int16_t value) {
@@ -311,11 +317,11 @@ void ActionFiles::write_record_index_entry(long n, int16_t value) {
 }
 
 bool ActionFiles::read_slot(int16_t s, AircraftRecord& record) {
-  read(data(), s, record_length, scratch_);
-  if (never_written(scratch_)) return false;
+  const std::string_view slot = read(data(), s, record_length);
+  if (never_written(slot)) return false;
   // Copied into the record's own strings: a scan over thousands of slots allocates nothing per field
   // (a field already at its width is only overwritten).
-  const char* at = scratch_.data();
+  const char* at = slot.data();
   for (int k = 0; k < field_count; ++k) {
     const auto width = static_cast<std::size_t>(field_widths[k]);
     std::string& f = record.fields[k];
@@ -334,8 +340,7 @@ void ActionFiles::write_slot(int16_t s, const AircraftRecord& record) {
 }
 
 int16_t ActionFiles::letter_entry(uint8_t c, long n) {
-  read(letter(c), n, 2, scratch_);
-  return console::bytes_to_int(scratch_);
+  return console::bytes_to_int(read(letter(c), n, 2));
 }
 
 void ActionFiles::write_letter_entry(uint8_t c, long n, int16_t value) {
@@ -347,8 +352,7 @@ void ActionFiles::write_letter_entry(uint8_t c, long n, int16_t value) {
 int ActionFiles::letter_last_entry(uint8_t c) {
   Held& h = letter(c);
   h.read_once = true;  // the walk that follows reads the index whole
-  read(h, 1, 2, scratch_);
-  const int last = console::bytes_to_int(scratch_);
+  const int last = console::bytes_to_int(read(h, 1, 2));
   // The end of the file counts only where the entries read so far do not reach the last one (no
   // count reaches past the first piece).
   const std::string& entries = piece(h, 0, 2 * static_cast<int64_t>(std::max(last, 0)));
@@ -376,10 +380,13 @@ std::string letter_index_path(const console::Directory& dir, uint8_t c) {
   return dir.file(letter_index_name(c));
 }
 
+bool read_record(ActionFiles& files, int n, AircraftRecord& record) {
+  return slot_holding(files, n, record) != 0;
+}
+
 bool load_record(ActionFiles& files, Store& st, int n) {
-  if (!is_record_number(n)) return false;
-  const int16_t slot = files.record_index_entry(n);
-  if (slot <= 0 || !files.read_slot(slot, st.record)) return false;
+  const int16_t slot = slot_holding(files, n, st.record);
+  if (slot == 0) return false;
   st.slot = slot;
   st.loaded = st.record;
   return true;

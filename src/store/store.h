@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/files/directory.h"
@@ -121,8 +122,8 @@ class ActionFiles {
   Held& record_index();
   Held& data();
   Held& letter(uint8_t c);
-  // Record n of `length` bytes into out (NUL past the end of the file).
-  void read(Held& h, long n, int length, std::string& out);
+  // Record n of `length` bytes (NUL past the end of the file), valid until the next read.
+  std::string_view read(Held& h, long n, int length);
   // Piece k, read as far as its first `reach` bytes at least, or to the end of the file.
   const std::string& piece(Held& h, int64_t k, int64_t reach);
   void write(Held& h, long n);
@@ -131,11 +132,14 @@ class ActionFiles {
   Held record_index_, data_, letter_;
   int letter_key_ = -1;      // the first character letter_ was last asked for
   std::string letter_path_;  // the index letter_ is and holds pieces of
-  std::string scratch_;      // the record read last
+  std::string scratch_;      // a record read across two pieces or past what was read
 };
 
 bool load_record(const console::Directory& dir, Store& st, int n);  // true = found
 bool load_record(ActionFiles& files, Store& st, int n);
+// Record n as load_record finds it, into `record` alone (untouched when there is none): for a walk
+// that only looks at the records.
+bool read_record(ActionFiles& files, int n, AircraftRecord& record);
 void store_record(const console::Directory& dir, Store& st);
 void store_record(ActionFiles& files, Store& st);
 void add_record(const console::Directory& dir, Store& st, int n);
